@@ -8,6 +8,7 @@
 #include "NuBbox.h"
 #include "NuMatrix.h"
 #include "NuRect.h"
+#include "NuTimeProfiler.h"
 #include "OX3dEntity.h"
 #include "OXMesh.h"
 #include "ROXCullPlanes.h"
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 
+class OXRasterizerContext;
 class OXSceneCullNode;
 struct OXViewportData;
 class ROXRenderManager;
@@ -127,6 +129,20 @@ public:
     // Render.
     int TestInViewForWalk(ROXRenderContext* renderContext, uint32_t flags, const OXSceneCullNode* staleNode);
     int RenderForWalk(ROXRenderContext* renderContext, uint32_t flags);
+    // What the walk carries for the two: its contexts and flags, and the
+    // stopwatch of its own time, outside the entities' drawing.
+    struct WalkDraw {
+        ROXRenderContext* RenderContext = nullptr;
+        OXRasterizerContext* RasterizerContext = nullptr;
+        uint32_t RenderFlags = 0;
+        float OwnTime = 0.0f;
+        NuTimeProfiler Stopwatch;
+    };
+    // Both in one call, as the walk runs them: where TestInViewForWalk
+    // answers 1, the walk's own time so far is added to OwnTime, the entity
+    // drawn (its world matrix not sent again where the rasterizer still
+    // holds it) and the stopwatch restarted. Answers as TestInViewForWalk.
+    int TestAndDrawForWalk(WalkDraw& walk, const OXSceneCullNode* staleNode);
     void RemoveAllCallbacks() override;
     void ExcludeFromAnimation(int exclude = 1) override;
     int IsExcludedFromAnimation() const override
@@ -288,6 +304,8 @@ protected:
     // context, shared with the culling walk's route.
     int FrustumTest(ROXRenderContext* renderContext, uint32_t flags, const OXSceneCullNode* staleNode);
     int Draw(ROXRenderContext* renderContext, uint32_t flags);
+    // IsToBeRenderedLast's body.
+    int RendersLast();
     void ApplySkinTimed(ROXRenderContext* renderContext);
     void RunRenderCallbacks(ROXRenderContext* renderContext, int post);
     void DrawCurrentMesh(ROXRenderContext* renderContext);

@@ -218,7 +218,7 @@ int ROX3dEntity::IsHiddenByParent()
 
 int ROX3dEntity::IsVisible() { return (GetObjectFlags() & OX_OBJECT_VISIBLE) && !IsHiddenByParent() ? 1 : 0; }
 
-int ROX3dEntity::IsToBeRenderedLast()
+[[gnu::always_inline]] inline int ROX3dEntity::RendersLast()
 {
     if (m_StateFlags & OX_3DENTITY_STATE_RENDERFIRST)
         return 0;
@@ -226,6 +226,8 @@ int ROX3dEntity::IsToBeRenderedLast()
         return 1;
     return m_CurrentMesh ? (m_CurrentMesh->IsTransparent() ? 1 : 0) : 0;
 }
+
+int ROX3dEntity::IsToBeRenderedLast() { return RendersLast(); }
 
 void ROX3dEntity::SetZOrder(int z)
 {
@@ -321,7 +323,7 @@ int ROX3dEntity::TestInViewForWalk(ROXRenderContext* renderContext, uint32_t fla
 {
     if (!FrustumTest(renderContext, flags, staleNode))
         return 0;
-    return ROX3dEntity::IsToBeRenderedLast() ? 2 : 1;
+    return RendersLast() ? 2 : 1;
 }
 
 const NuBbox* ROX3dEntity::GetFrustumTestBox()
@@ -564,6 +566,24 @@ int ROX3dEntity::Render(OXRenderContext* renderContextInterface, uint32_t flags)
 }
 
 int ROX3dEntity::RenderForWalk(ROXRenderContext* renderContext, uint32_t flags) { return Draw(renderContext, flags); }
+
+int ROX3dEntity::TestAndDrawForWalk(WalkDraw& walk, const OXSceneCullNode* staleNode)
+{
+    ROXRenderContext* renderContext = walk.RenderContext;
+    uint32_t flags = walk.RenderFlags;
+    if (!FrustumTest(renderContext, flags, staleNode))
+        return 0;
+    if (RendersLast())
+        return 2;
+    walk.OwnTime += walk.Stopwatch.Current();
+    if ((m_StateFlags & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
+        !(renderContext->m_InTransparentPass && renderContext->m_Sprite3DBatches.Size() > 0) &&
+        walk.RasterizerContext && OXSameMatrixBits(walk.RasterizerContext->m_WorldMatrix, m_WorldMatrix))
+        flags |= WorldMatrixAlreadySent;
+    Draw(renderContext, flags);
+    walk.Stopwatch.Reset();
+    return 1;
+}
 
 // Picking.
 

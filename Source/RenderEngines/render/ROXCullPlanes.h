@@ -11,6 +11,7 @@
 #include "NuSIMDBackend.h"
 
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,6 +19,21 @@
 #include <immintrin.h>
 #define OX_CULL_WIDE_LANES 1
 #endif
+
+// memcmp(&first, &second, sizeof(NuMatrix)) == 0, sixteen bytes at a time.
+inline int OXSameMatrixBits(const NuMatrix& first, const NuMatrix& second)
+{
+#if defined(__SSE2__)
+    const auto rows = [&](int row) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first.Data[row])),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(second.Data[row])));
+    };
+    const __m128i same = _mm_and_si128(_mm_and_si128(rows(0), rows(1)), _mm_and_si128(rows(2), rows(3)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::memcmp(&first, &second, sizeof(NuMatrix)) == 0;
+#endif
+}
 
 struct OXCullPlanes {
     // Relative rounding allowed for: far above the few float roundings of

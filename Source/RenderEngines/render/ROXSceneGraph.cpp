@@ -38,6 +38,8 @@ int g_LastBlockRejections = 0;
 int g_LastPlaneSkips = 0;
 int g_PlainLeafRoute = 1;
 int g_LastPlainLeaves = 0;
+int g_InViewLeafRoute = 1;
+int g_LastInViewLeaves = 0;
 // The number the next summary box is kept under.
 uint32_t g_SummaryNumber = 0;
 
@@ -63,21 +65,6 @@ int SameViewport(const OXViewportData& first, const OXViewportData& second)
 int SameRect(const NuRect& first, const NuRect& second)
 {
     return std::memcmp(&first, &second, sizeof(NuRect)) == 0;
-}
-
-// memcmp(&first, &second, sizeof(NuMatrix)) == 0, sixteen bytes at a time.
-int SameMatrixBits(const NuMatrix& first, const NuMatrix& second)
-{
-#if defined(__SSE2__)
-    const auto rows = [&](int row) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first.Data[row])),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(second.Data[row])));
-    };
-    const __m128i same = _mm_and_si128(_mm_and_si128(rows(0), rows(1)), _mm_and_si128(rows(2), rows(3)));
-    return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-    return std::memcmp(&first, &second, sizeof(NuMatrix)) == 0;
-#endif
 }
 
 // The classes whose rejection a slot may repeat: their test, matrix and
@@ -106,14 +93,11 @@ NuBbox UnionOf(const NuBbox& first, const NuBbox& second)
 } // namespace
 
 // What one opaque walk carries from node to node.
-struct OXSceneCullNode::Walk {
-    ROXRenderContext* RenderContext = nullptr;
-    OXRasterizerContext* RasterizerContext = nullptr;
+// (RenderContext, RasterizerContext, RenderFlags, Stopwatch and OwnTime are
+// what a plain leaf's test and drawing take.)
+struct OXSceneCullNode::Walk : ROX3dEntity::WalkDraw {
     OXSceneCullNode* Root = nullptr;
-    uint32_t RenderFlags = 0;
     uint32_t ContextMask = 0;
-    NuTimeProfiler Stopwatch;
-    float OwnTime = 0.0f;
 
     // Leaves rejected by planes do not send their world matrices: the last
     // one owed is sent before anything else meets the rasterizer, which so
@@ -134,6 +118,7 @@ struct OXSceneCullNode::Walk {
     int BlockRejections = 0;
     int PlaneSkips = 0;
     int PlainLeaves = 0;
+    int InViewLeaves = 0;
     // The leaf whose slot shows the planes would not reject its box: they
     // are not tried on it. The leaf the planes found beyond none, with its
     // box.
@@ -174,7 +159,7 @@ struct OXSceneCullNode::Walk {
         uint32_t flags = RenderFlags;
         if (sent && MaySlot(entity) && (entity->GetStateFlags() & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
             !(RenderContext->m_InTransparentPass && RenderContext->m_Sprite3DBatches.Size() > 0) && RasterizerContext &&
-            SameMatrixBits(RasterizerContext->m_WorldMatrix, entity->ROX3dEntity::GetWorldMatrix()))
+            OXSameMatrixBits(RasterizerContext->m_WorldMatrix, entity->ROX3dEntity::GetWorldMatrix()))
             flags |= ROX3dEntity::WorldMatrixAlreadySent;
         entity->Render(RenderContext, flags);
         Stopwatch.Reset();
@@ -588,6 +573,7 @@ void OXSceneCullNode::RenderHierarchy(ROXRenderContext* renderContext, uint32_t 
     g_LastBlockRejections = walk.BlockRejections;
     g_LastPlaneSkips = walk.PlaneSkips;
     g_LastPlainLeaves = walk.PlainLeaves;
+    g_LastInViewLeaves = walk.InViewLeaves;
     walk.OwnTime += walk.Stopwatch.Current();
     renderContext->GetStats().SceneTraversalTime += walk.OwnTime;
 }
@@ -629,6 +615,20 @@ inline void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
     m_SummaryNumbers[at / SlotLanes] = 0;
 }
 
+// RenderPlainLeaf's end, past the planes: the entity's test, then its drawing or
+// its place in the transparent queue.
+inline void OXSceneCullNode::TestAndDrawPlainLeaf(Walk& walk)
+{
+    // The slot stays as ClearFrustumFlags left it unless a world matrix is
+    // sent first.
+    const OXSceneCullNode* staleNode = walk.PendingWorld ? nullptr : this;
+    walk.SendPendingWorld();
+    if (m_Entity->TestAndDrawForWalk(walk, staleNode) == 2) {
+        m_FrameStamp = walk.RenderContext->m_FrameCount;
+        walk.Root->AddTransparent(this);
+    }
+}
+
 // RenderNode's leaf with the entity's calls that the class leaves as the
 // 3D entity's own taken straight, DrawOrQueue and DrawEntity inline.
 void OXSceneCullNode::RenderPlainLeaf(Walk& walk)
@@ -642,27 +642,7 @@ void OXSceneCullNode::RenderPlainLeaf(Walk& walk)
         ++walk.PlaneSkips;
     else if (RejectByPlanes(walk))
         return;
-    // The slot stays as ClearFrustumFlags left it unless a world matrix is
-    // sent first.
-    const OXSceneCullNode* staleNode = walk.PendingWorld ? nullptr : this;
-    walk.SendPendingWorld();
-    const int inView = entity->TestInViewForWalk(walk.RenderContext, walk.RenderFlags, staleNode);
-    if (!inView)
-        return;
-    if (inView == 2) {
-        m_FrameStamp = walk.RenderContext->m_FrameCount;
-        walk.Root->AddTransparent(this);
-        return;
-    }
-    walk.OwnTime += walk.Stopwatch.Current();
-    uint32_t flags = walk.RenderFlags;
-    ROXRenderContext* renderContext = walk.RenderContext;
-    if ((entity->ROX3dEntity::GetStateFlags() & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
-        !(renderContext->m_InTransparentPass && renderContext->m_Sprite3DBatches.Size() > 0) &&
-        walk.RasterizerContext && SameMatrixBits(walk.RasterizerContext->m_WorldMatrix, entity->ROX3dEntity::GetWorldMatrix()))
-        flags |= ROX3dEntity::WorldMatrixAlreadySent;
-    entity->RenderForWalk(renderContext, flags);
-    walk.Stopwatch.Reset();
+    TestAndDrawPlainLeaf(walk);
 }
 
 void OXSceneCullNode::RenderNode(Walk& walk)
@@ -735,6 +715,8 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         walk.PendingWorld = &m_SlotLeaves[static_cast<size_t>(pendingSlot)].Entity->ROX3dEntity::GetWorldMatrix();
         pendingSlot = -1;
     };
+    // The lanes in view that may take the parent's own steps for plain leaves.
+    const unsigned routeLanes = g_PlainLeafRoute && g_InViewLeafRoute ? ~0u : 0u;
     // Blocks of the current group answered by their summaries this walk.
     int summarised = 0;
     constexpr int GroupLeaves = SlotLanes * SlotLanes;
@@ -825,11 +807,12 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             // nodes and entities are fetched some children ahead, unless a
             // slot will very likely answer for them.
             static_assert(PrefetchDistance == SlotLanes, "the hints are read a block ahead");
-            const int children = m_Children.Size();
-            if (index + PrefetchDistance * 2 < std::min(walked, children) && !((answersAfter >> lane) & 1u))
-                PrefetchNode(m_Children[index + PrefetchDistance * 2]);
-            if (index + PrefetchDistance < std::min(walked, children) && !((answersNext >> lane) & 1u))
-                if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
+            const int limit = std::min(walked, m_Children.Size());
+            OXSceneCullNode* const* nodes = m_Children.Begin();
+            if (index + PrefetchDistance * 2 < limit && !((answersAfter >> lane) & 1u))
+                PrefetchNode(nodes[index + PrefetchDistance * 2]);
+            if (index + PrefetchDistance < limit && !((answersNext >> lane) & 1u))
+                if (const ROX3dEntity* ahead = nodes[index + PrefetchDistance]->m_Entity)
                     ahead->PrefetchForCulling();
             // Drawing reads the callbacks of the entity, and their entry,
             // each behind a pointer: where the block shows leaves in view,
@@ -838,22 +821,17 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             // (Within the block the lanes in view are known already; a
             // child's drawing may have taken children away.)
             if (inView) {
-                const unsigned inViewHere = inView | inViewNext << SlotLanes;
-                const auto inViewAhead = [&](int ahead) {
-                    if (index + ahead >= walked || index + ahead >= children)
-                        return false;
-                    return ((inViewHere >> (lane + ahead)) & 1u) != 0;
-                };
+                const unsigned aheadInView = ((inView | inViewNext << SlotLanes) >> lane) & 6u;
                 // (The list lies across two lines more often than not, and
                 // drawing reads both its ends.)
-                if (inViewAhead(2))
-                    if (const ROX3dEntity* ahead = m_Children[index + 2]->m_Entity)
+                if ((aheadInView & 4u) && index + 2 < limit)
+                    if (const ROX3dEntity* ahead = nodes[index + 2]->m_Entity)
                         if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks()) {
                             __builtin_prefetch(callbacks);
                             __builtin_prefetch(reinterpret_cast<const char*>(callbacks + 1) - 1);
                         }
-                if (inViewAhead(1))
-                    if (const ROX3dEntity* ahead = m_Children[index + 1]->m_Entity)
+                if ((aheadInView & 2u) && index + 1 < limit)
+                    if (const ROX3dEntity* ahead = nodes[index + 1]->m_Entity)
                         if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
                             if (callbacks->m_Callback)
                                 __builtin_prefetch(callbacks->m_Callback);
@@ -867,30 +845,52 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             }
             // (Rejected, InView and Walked are null here: only a leaf walked
             // with slots sets them, and its parent resets them below.)
-            const int skipped = (inView >> lane) & 1u;
-            walk.SkipPlanes = skipped ? child : nullptr;
-            if (slotted && blockIndex < summaryCount)
-                m_SlotSummaries[blockIndex].Written = 0;
-            if ((child->m_Flags & PlainEntity) && child->m_DrawableCount == 0 && g_PlainLeafRoute)
-                child->RenderPlainLeaf(walk);
-            else
-                child->RenderNode(walk);
-            walk.SkipPlanes = nullptr;
-            if (!slotted)
-                continue;
-            slotBlocks = m_SlotLeaves.size() / SlotLanes;
-            summaryCount = slotBlocks;
-            // A leaf walked in full keeps its slot whatever its own test
-            // found: the next walk tries the planes on it only where they
-            // would reject it.
-            if (walk.Rejected == child)
-                KeepRejection(walk, index);
-            else if (blockIndex < slotBlocks && m_Children.Size() > index && m_Children[index] == child &&
-                     (walk.InView == child || skipped || walk.Walked == child))
-                KeepInView(walk, index, walk.InView == child ? 1 : skipped ? 0 : -1);
-            walk.Rejected = nullptr;
-            walk.InView = nullptr;
-            walk.Walked = nullptr;
+            constexpr uint32_t skippable = PlainEntity | FrustumTestKnown;
+            if ((((inView & routeLanes) >> lane) & 1u) &&
+                __builtin_expect((child->m_Flags & skippable) == skippable && child->m_DrawableCount == 0, 1)) {
+                // A plain leaf its slot shows in view (so slotted): the
+                // general steps below, with what they leave known. The
+                // planes are skipped, so Rejected, InView and Walked stay
+                // null, and SkipPlanes is read by the leaf alone.
+                ++walk.InViewLeaves;
+                if (blockIndex < summaryCount)
+                    m_SlotSummaries[blockIndex].Written = 0;
+                ++walk.PlainLeaves;
+                child->ClearFrustumFlags();
+                if (child->m_Entity->ROX3dEntity::IsToBeRendered() && (child->m_OwnMask & walk.ContextMask)) {
+                    ++walk.PlaneSkips;
+                    child->TestAndDrawPlainLeaf(walk);
+                }
+                slotBlocks = m_SlotLeaves.size() / SlotLanes;
+                summaryCount = slotBlocks;
+                if (blockIndex < slotBlocks && m_Children.Size() > index && m_Children[index] == child)
+                    KeepInView(walk, index, 0);
+            } else {
+                const int skipped = (inView >> lane) & 1u;
+                walk.SkipPlanes = skipped ? child : nullptr;
+                if (slotted && blockIndex < summaryCount)
+                    m_SlotSummaries[blockIndex].Written = 0;
+                if ((child->m_Flags & PlainEntity) && child->m_DrawableCount == 0 && g_PlainLeafRoute)
+                    child->RenderPlainLeaf(walk);
+                else
+                    child->RenderNode(walk);
+                walk.SkipPlanes = nullptr;
+                if (!slotted)
+                    continue;
+                slotBlocks = m_SlotLeaves.size() / SlotLanes;
+                summaryCount = slotBlocks;
+                // A leaf walked in full keeps its slot whatever its own test
+                // found: the next walk tries the planes on it only where they
+                // would reject it.
+                if (walk.Rejected == child)
+                    KeepRejection(walk, index);
+                else if (blockIndex < slotBlocks && m_Children.Size() > index && m_Children[index] == child &&
+                         (walk.InView == child || skipped || walk.Walked == child))
+                    KeepInView(walk, index, walk.InView == child ? 1 : skipped ? 0 : -1);
+                walk.Rejected = nullptr;
+                walk.InView = nullptr;
+                walk.Walked = nullptr;
+            }
             // Its drawing may have changed the rest of the block (a mesh is
             // not heard from), or turned the view: the rest is tested again.
             const unsigned later = ~((2u << lane) - 1u);
@@ -926,6 +926,10 @@ int OXSceneCullNode::GetLastPlaneSkips() { return g_LastPlaneSkips; }
 void OXSceneCullNode::SetPlainLeafRoute(int on) { g_PlainLeafRoute = on ? 1 : 0; }
 
 int OXSceneCullNode::GetLastPlainLeaves() { return g_LastPlainLeaves; }
+
+void OXSceneCullNode::SetInViewLeafRoute(int on) { g_InViewLeafRoute = on ? 1 : 0; }
+
+int OXSceneCullNode::GetLastInViewLeaves() { return g_LastInViewLeaves; }
 
 // The number of the rasterizer's current viewport, or -1 once all are taken.
 int OXSceneCullNode::ViewportNumber(const Walk& walk)

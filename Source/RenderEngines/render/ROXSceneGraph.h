@@ -145,6 +145,11 @@ public:
     // the tests compare with. The leaves the last walk so took.
     static void SetPlainLeafRoute(int on);
     static int GetLastPlainLeaves();
+    // Of those, the leaves whose slots showed them in view, taken by the
+    // parent's own steps for them (on by default); off, they take the
+    // route's general steps. The leaves the last walk so took.
+    static void SetInViewLeafRoute(int on);
+    static int GetLastInViewLeaves();
     // Called on the root at clear-all.
     void ResetRoot();
 
@@ -325,6 +330,7 @@ private:
     void RenderNode(Walk& walk);
     // RenderNode of a leaf whose entity is a PlainEntity.
     void RenderPlainLeaf(Walk& walk);
+    void TestAndDrawPlainLeaf(Walk& walk);
     int RejectByPlanes(Walk& walk);
     void RenderUnculled(Walk& walk);
     void DrawOrQueue(Walk& walk, int frustumTested, int sent = 0);

@@ -1888,6 +1888,249 @@ TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
     EXPECT_GT(plainLeaves, 120 * 40);
 }
 
+// The parent's own steps for plain leaves its slots show in view against
+// the plain route's general steps, on twin rows of leaves mostly in view, so
+// that whole blocks take them: render callbacks that move, hide, reshape,
+// turn transparent or reparent a leaf of the same block or another, hide
+// the leaf drawn, or turn the view, all during the walk; subclasses and
+// nested leaves among them. Both must draw and leave the same, and keep
+// the same slots.
+namespace {
+
+struct InViewEdit {
+    RouteTwin* Twin = nullptr;
+    TracingRasterizer* Rasterizer = nullptr;
+    float* Yaw = nullptr;
+    int Target = 0;
+    int Kind = 0;
+};
+
+void EditInViewOnDraw(OXRenderContext* renderContext, OXRenderObject* object, void* argument)
+{
+    auto* edit = static_cast<InViewEdit*>(argument);
+    RouteTwin& twin = *edit->Twin;
+    ROX3dEntity* target = twin.Entities[static_cast<size_t>(edit->Target)];
+    EditOnDraw plain = {&twin, edit->Target, edit->Kind};
+    switch (edit->Kind) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: EditSceneOnDraw(renderContext, object, &plain); return;
+    case 4: {
+        // Under the leaf drawn, or back under the top.
+        twin.Drawn.push_back(IndexIn(twin, object));
+        auto* drawn = dynamic_cast<ROX3dEntity*>(object);
+        if (target->GetParent() != static_cast<OX3dEntity*>(twin.Top)) {
+            target->SetParent(twin.Top, 1);
+            return;
+        }
+        OX3dEntity* ancestor = drawn;
+        while (ancestor && ancestor != target)
+            ancestor = ancestor->GetParent();
+        if (!ancestor)
+            target->SetParent(drawn, 1);
+        return;
+    }
+    case 5:
+        twin.Drawn.push_back(IndexIn(twin, object));
+        dynamic_cast<ROX3dEntity*>(object)->Show(OX_HIDE);
+        return;
+    default:
+        twin.Drawn.push_back(IndexIn(twin, object));
+        *edit->Yaw += 0.02f;
+        edit->Rasterizer->SetTransformMatrix(OX_MATRIX_VIEW, YawView(*edit->Yaw));
+        return;
+    }
+}
+
+} // namespace
+
+TEST_F(ROXSceneGraphTest, InViewLeavesTakenByTheirParentLeaveWhatThePlainRouteLeaves)
+{
+    TracingRasterizer rasterizer;
+    NuMatrix projection;
+    projection[2][2] = 100.0f / 99.0f;
+    projection[2][3] = 1.0f;
+    projection[3][2] = -projection[2][2];
+    projection[3][3] = 0.0f;
+    rasterizer.SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
+    rasterizer.SetViewport(&m_Render->m_Viewport);
+
+    RouteTwin twins[2];
+    const int count = 320;
+    std::vector<InViewEdit> edits[2];
+    float yaws[2] = {};
+    std::mt19937 random(5521);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto inFront = [&] {
+        const float z = uniform(4, 70);
+        return NuVector(uniform(-0.9f, 0.9f) * z, uniform(-0.9f, 0.9f) * z, z);
+    };
+    for (int which = 0; which < 2; ++which) {
+        RouteTwin& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &rasterizer;
+        twin.Context->m_ProjectionMatrix = projection;
+        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Cube"));
+        twin.Mesh->SetVertexCount(8);
+        for (int corner = 0; corner < 8; ++corner) {
+            const NuVector position((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                                    (corner & 4) ? 1.0f : -1.0f);
+            twin.Mesh->SetVertexPosition(corner, &position);
+        }
+        twin.Mesh->SetFaceCount(1);
+        twin.Mesh->SetFaceVertexIndex(0, 0, 1, 2);
+        twin.Top = Attached<ROX3dEntity>(twin.Context);
+        twin.Top->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        edits[which].resize(count);
+    }
+    const NuBbox cube(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    for (int index = 0; index < count; ++index) {
+        // Mostly plain entities and objects with a box and a callback.
+        const unsigned type = random() % 24;
+        const unsigned kind = random() % 12;
+        const NuVector position = inFront();
+        const int nested = index > 0 && random() % 16 == 0;
+        const int parent = nested ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
+        const int edit = random() % 6 == 0;
+        // Half the edits reach a leaf a few places away, most often in the
+        // same block.
+        const int near = index + static_cast<int>(random() % 9) - 4;
+        const int target = random() % 2 ? static_cast<int>(random() % count) : std::clamp(near, 0, count - 1);
+        const int editKind = static_cast<int>(random() % 7);
+        const int ownBox = random() % 2 == 0;
+        for (int which = 0; which < 2; ++which) {
+            RouteTwin& twin = twins[which];
+            ROX3dEntity* entity = nullptr;
+            switch (type) {
+            case 0:
+            case 1:
+            case 2:
+            case 3: entity = Attached<ROX3dObject>(twin.Context); break;
+            case 4: entity = Attached<DrawnLastEntity>(twin.Context); break;
+            case 5: entity = Attached<AlwaysInViewEntity>(twin.Context); break;
+            case 6: entity = Attached<CountedRenderEntity>(twin.Context); break;
+            case 7: entity = Attached<NeverRenderedEntity>(twin.Context); break;
+            default: entity = Attached<ROX3dEntity>(twin.Context); break;
+            }
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            InViewEdit& editOf = edits[which][static_cast<size_t>(index)];
+            editOf = {&twin, &rasterizer, &yaws[which], target, editKind};
+            if (kind == 0) {
+                // Drawn by its mesh, with a box of its own or the mesh's.
+                entity->SetCurrentMesh(twin.Mesh);
+                if (ownBox)
+                    entity->SetBoundingBox(&cube, 1);
+            } else if (kind == 1) {
+                entity->SetCurrentMesh(twin.Mesh);
+                entity->AddPreRenderCallback(LogRouteDraw, &twin);
+                entity->SetRenderLast(1);
+            } else {
+                entity->SetBoundingBox(&cube, 1);
+                if (edit)
+                    entity->SetRenderCallback(EditInViewOnDraw, &editOf);
+                else
+                    entity->SetRenderCallback(LogRouteDraw, &twin);
+            }
+            entity->SetParent(parent >= 0 ? twin.Entities[static_cast<size_t>(parent)] : twin.Top, 0);
+            entity->SetPosition(position.x, position.y, position.z);
+            twin.Entities.push_back(entity);
+        }
+    }
+
+    auto readResult = [&](const RouteTwin& twin, RouteResult& result, std::vector<int>& slots) {
+        result.Drawn = twin.Drawn;
+        result.Trace = rasterizer.Trace;
+        for (const ROXPickListEntry& pick : twin.Context->m_PickList)
+            result.Picks.push_back({pick.Rect.left, pick.Rect.top, pick.Rect.right, pick.Rect.bottom,
+                                    static_cast<float>(IndexIn(twin, pick.Entity))});
+        for (ROX3dEntity* entity : twin.Entities) {
+            const OXSceneCullNode* node = entity->GetSceneGraphNode();
+            result.EntityFlags.push_back(entity->GetStateFlags());
+            result.NodeFlags.push_back(node->GetFlags() &
+                                       (OXSceneCullNode::AllInsideFrustum | OXSceneCullNode::AllOutsideFrustum));
+            NuRect rect;
+            entity->GetRenderExtents(rect);
+            result.Extents.push_back({rect.left, rect.top, rect.right, rect.bottom});
+            if (auto* counted = dynamic_cast<CountedRenderEntity*>(entity))
+                result.Renders.push_back(counted->Renders);
+            slots.push_back(node->IsSlotCurrent() * 2 + node->IsSlotBoxCurrent());
+        }
+        result.Counts = {OXSceneCullNode::GetLastSlotRejections(), OXSceneCullNode::GetLastBlockRejections(),
+                         OXSceneCullNode::GetLastPlaneSkips()};
+        while (m_Root->GetTransparentCount() > 0) {
+            OXSceneCullNode* node = m_Root->GetTransparentEntry(0)->Node;
+            result.Queued.push_back(IndexIn(twin, node->GetEntity()));
+            m_Root->RemoveTransparent(node);
+        }
+    };
+
+    int inViewLeaves = 0;
+    const uint32_t flagSets[4] = {0xFF, 0xFF, 0, 0x100};
+    float yaw = 0.0f;
+    for (int frame = 0; frame < 100; ++frame) {
+        // The same changes on both twins.
+        const int steps = frame == 0 ? 0 : static_cast<int>(random() % 8);
+        for (int step = 0; step < steps; ++step) {
+            const int target = static_cast<int>(random() % count);
+            const unsigned change = random() % 6;
+            const NuVector position = inFront();
+            const float turn = uniform(-1, 1);
+            for (RouteTwin& twin : twins) {
+                ROX3dEntity* entity = twin.Entities[static_cast<size_t>(target)];
+                switch (change) {
+                case 0:
+                case 1: entity->SetPosition(position.x, position.y, position.z); break;
+                case 2: entity->Rotate(turn, 1.0f, 0.0f, turn); break;
+                case 3: entity->Show(turn > 0.5f ? OX_HIDE : OX_SHOW); break;
+                case 4: entity->SetRenderLast(turn > 0.6f ? 1 : 0); break;
+                default: entity->Show(OX_SHOW); break;
+                }
+            }
+        }
+        // Small turns, and now and then a wide one.
+        yaw += random() % 12 == 0 ? uniform(-1.5f, 1.5f) : uniform(-0.03f, 0.03f);
+        const uint32_t flags = flagSets[frame % 4];
+
+        RouteResult results[2];
+        std::vector<int> slots[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            // Either twin first; twin 1 takes the parent's own steps.
+            const int own = (pass + frame) % 2;
+            RouteTwin& twin = twins[own];
+            twin.Drawn.clear();
+            twin.Context->m_PickList.Clear();
+            yaws[own] = yaw;
+            rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, YawView(yaw));
+            rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            rasterizer.Trace.clear();
+            OXSceneCullNode::SetInViewLeafRoute(own);
+            m_Root->RenderHierarchy(twin.Context, flags);
+            OXSceneCullNode::SetInViewLeafRoute(1);
+            if (own)
+                inViewLeaves += OXSceneCullNode::GetLastInViewLeaves();
+            else
+                EXPECT_EQ(OXSceneCullNode::GetLastInViewLeaves(), 0);
+            readResult(twin, results[own], slots[own]);
+        }
+        const RouteResult& expected = results[0];
+        const RouteResult& actual = results[1];
+        ASSERT_EQ(actual.Drawn, expected.Drawn) << "frame " << frame;
+        ASSERT_EQ(actual.Queued, expected.Queued) << "frame " << frame;
+        ASSERT_EQ(actual.Picks, expected.Picks) << "frame " << frame;
+        ASSERT_EQ(actual.Trace, expected.Trace) << "frame " << frame;
+        ASSERT_EQ(actual.EntityFlags, expected.EntityFlags) << "frame " << frame;
+        ASSERT_EQ(actual.NodeFlags, expected.NodeFlags) << "frame " << frame;
+        ASSERT_EQ(actual.Extents, expected.Extents) << "frame " << frame;
+        ASSERT_EQ(actual.Renders, expected.Renders) << "frame " << frame;
+        ASSERT_EQ(actual.Counts, expected.Counts) << "frame " << frame;
+        ASSERT_EQ(slots[1], slots[0]) << "frame " << frame;
+    }
+    // Most leaves drawn took the parent's steps, or the comparison proves
+    // little.
+    EXPECT_GT(inViewLeaves, 100 * 60);
+}
+
 // The walk takes world boxes with the axes side by side, and a moved leaf's
 // box is written straight to its slot lane; both must be the boxes of the
 // axis-by-axis loop to the bit, infinities, zeros' signs and denormals
