@@ -255,16 +255,24 @@ public:
         OXBehaviorRunState& state = PinState();
         const int inputs = m_InputArray.Size();
         const int outputs = m_OutputArray.Size();
-        if (inputs < 32 && outputs < 32) [[likely]] {
+        // Both sizes below 32 (neither is negative), in one test.
+        if (static_cast<unsigned>(inputs | outputs) < 32u) [[likely]] {
             const uint32_t inputBits = (1u << inputs) - 1u;
             const uint32_t outputBits = (1u << outputs) - 1u;
-            if ((state.InputActivity.Bound & inputBits) == inputBits &&
-                (state.OutputActivity.Bound & outputBits) == outputBits) [[likely]] {
+            // Every slot of both lists kept, in one test.
+            if (((inputBits & ~state.InputActivity.Bound) | (outputBits & ~state.OutputActivity.Bound)) == 0)
+                [[likely]] {
                 state.InputActivity.Active &= ~inputBits;
                 state.OutputActivity.Active |= outputBits;
                 return;
             }
         }
+        ConsumeInputsFireOutputsOneByOne(inputs, outputs);
+    }
+    // The same pin by pin, out of line: a call in the usual route's tail
+    // leaves the block that calls it without registers to save.
+    [[gnu::noinline, gnu::cold]] void ConsumeInputsFireOutputsOneByOne(int inputs, int outputs)
+    {
         for (int input = 0; input < inputs; ++input)
             ActivateInput(input, 0);
         for (int output = 0; output < outputs; ++output)
@@ -490,7 +498,7 @@ protected:
     }
     static void ActivatePin(OXPinActivity& word, const XSmallObjectPointerArray& pins, int index, int active)
     {
-        if (const uint32_t bit = KeptBit(word, index)) {
+        if (const uint32_t bit = KeptBit(word, index)) [[likely]] {
             if (active)
                 word.Active |= bit;
             else
@@ -501,7 +509,7 @@ protected:
     }
     static uint32_t IsPinActive(const OXPinActivity& word, const XSmallObjectPointerArray& pins, int index)
     {
-        if (const uint32_t bit = KeptBit(word, index))
+        if (const uint32_t bit = KeptBit(word, index)) [[likely]]
             return (word.Active & bit) ? OX_BEHAVIORIO_ACTIVE : 0u;
         const OXBehaviorIO* pin = PinAt(pins, index);
         return pin ? pin->IsActive() : 0;

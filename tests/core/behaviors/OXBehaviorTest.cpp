@@ -583,6 +583,104 @@ TEST_F(BehaviorTest, PinActivityStaysWithItsPinThroughListEdits)
     EXPECT_EQ(shared->IsActive(), 0u);
 }
 
+// Consuming every input and firing every output at once leaves every pin as
+// the pin-by-pin route does: lists of 0 to 40 pins, slots whose pin another
+// behaviour keeps, pins listed twice and random activity. Twin behaviours
+// are built alike; one takes the call, the other the pin-by-pin route.
+TEST_F(BehaviorTest, ConsumeInputsFireOutputsLeavesEveryPinAsPinByPin)
+{
+    struct Twin
+    {
+        OXBehavior* Block;
+        OXBehavior* Keeper;
+        std::vector<OXBehaviorIO*> Pins;
+    };
+    const int sizes[] = { 0, 1, 2, 5, 31, 32, 33, 40 };
+    const auto build = [&](uint32_t seed) {
+        std::mt19937 random(seed);
+        const auto below = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+        Twin twin{ MakeBehavior("Block"), MakeBehavior("Keeper"), {} };
+        const int inputs = sizes[below(8)];
+        const int outputs = sizes[below(8)];
+        for (int index = 0; index < inputs; ++index)
+            twin.Block->CreateInput();
+        for (int index = 0; index < outputs; ++index)
+            twin.Block->CreateOutput();
+        for (int side = 0; side < 2; ++side) {
+            const int count = side ? outputs : inputs;
+            for (int slot = 0; slot < count; ++slot) {
+                const int damage = below(12);
+                OXBehaviorIO* pin = nullptr;
+                if (damage == 0) {
+                    // Kept by the keeper, which listed it first.
+                    pin = side ? twin.Keeper->CreateOutput() : twin.Keeper->CreateInput();
+                } else if (damage == 1) {
+                    pin = side ? twin.Block->GetOutput(below(count)) : twin.Block->GetInput(below(count));
+                }
+                if (pin) {
+                    OXBehaviorIO* left = side ? twin.Block->ReplaceOutput(slot, pin) : twin.Block->ReplaceInput(slot, pin);
+                    if (left)
+                        twin.Pins.push_back(left);
+                }
+            }
+            for (int slot = 0; slot < count; ++slot) {
+                OXBehaviorIO* pin = side ? twin.Block->GetOutput(slot) : twin.Block->GetInput(slot);
+                if (below(2))
+                    pin->Activate(below(2));
+                else if (side)
+                    twin.Block->ActivateOutput(slot, below(2));
+                else
+                    twin.Block->ActivateInput(slot, below(2));
+                twin.Pins.push_back(pin);
+            }
+        }
+        for (int slot = 0; slot < twin.Keeper->GetInputCount(); ++slot)
+            twin.Pins.push_back(twin.Keeper->GetInput(slot));
+        for (int slot = 0; slot < twin.Keeper->GetOutputCount(); ++slot)
+            twin.Pins.push_back(twin.Keeper->GetOutput(slot));
+        return twin;
+    };
+    const auto states = [](const Twin& twin) {
+        std::vector<uint32_t> seen;
+        for (int slot = 0; slot < twin.Block->GetInputCount(); ++slot)
+            seen.push_back(twin.Block->IsInputActive(slot));
+        for (int slot = 0; slot < twin.Block->GetOutputCount(); ++slot)
+            seen.push_back(twin.Block->IsOutputActive(slot));
+        for (const OXBehaviorIO* pin : twin.Pins)
+            seen.push_back(pin->GetStateBits());
+        for (int slot = 0; slot < twin.Keeper->GetInputCount(); ++slot)
+            seen.push_back(twin.Keeper->IsInputActive(slot));
+        for (int slot = 0; slot < twin.Keeper->GetOutputCount(); ++slot)
+            seen.push_back(twin.Keeper->IsOutputActive(slot));
+        return seen;
+    };
+    int wordRoutes = 0;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE(seed);
+        const Twin subject = build(seed);
+        const Twin oracle = build(seed);
+        ASSERT_EQ(states(subject), states(oracle));
+        const int inputs = subject.Block->GetInputCount();
+        const int outputs = subject.Block->GetOutputCount();
+        if (inputs < 32 && outputs < 32 && (((1u << inputs) - 1u) & ~subject.Block->GetInputActivity().Bound) == 0 &&
+            (((1u << outputs) - 1u) & ~subject.Block->GetOutputActivity().Bound) == 0)
+            ++wordRoutes;
+        subject.Block->ConsumeInputsFireOutputs();
+        for (int slot = 0; slot < inputs; ++slot)
+            oracle.Block->ActivateInput(slot, 0);
+        for (int slot = 0; slot < outputs; ++slot)
+            oracle.Block->ActivateOutput(slot, 1);
+        EXPECT_EQ(states(subject), states(oracle));
+        for (const Twin* twin : { &subject, &oracle }) {
+            context->DestroyObject(twin->Block);
+            context->DestroyObject(twin->Keeper);
+        }
+    }
+    // Both routes were taken.
+    EXPECT_GT(wordRoutes, 40);
+    EXPECT_LT(wordRoutes, 360);
+}
+
 // A run's start clears the crossed mark of every link its graph lists, also
 // of a link another graph crossed or a caller marked, compiled or walked.
 TEST_F(BehaviorTest, EveryStartClearsTheCrossedMarksOfTheLinksItsGraphLists)
