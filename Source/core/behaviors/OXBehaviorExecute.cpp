@@ -1303,12 +1303,12 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
         return false;
     }
     // An empty stack of an outermost run is swapped for the one such runs
-    // borrow in turn, which stays in the nearest cache; the graph's own
-    // keeps the room it would have had.
+    // borrow in turn, which stays in the nearest cache. The graph's own
+    // needs no room meanwhile: the fill makes it in whichever it fills, and
+    // the entries a stopped run leaves are pushed back into it.
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     const bool sharesStack = !sharedStackHolder && stack.IsEmpty();
     if (sharesStack) {
-        stack.Reserve(m_GraphData->SubBehaviors.Size());
         stack.Swap(sharedStack);
         sharedStackHolder = m_GraphData;
     }
@@ -1877,76 +1877,88 @@ void OXBehavior::EndGraph()
             if (OXScene* scene = m_Context->GetCurrentScene())
                 scene->ModifyObjectFlags(this, 0, OX_SCENEOBJECT_ACTIVE);
     };
-    if (m_GraphData && !m_GraphData->CountingLinks.IsEmpty()) {
-        // The links still counting keep their order; the list is compacted
-        // in place, so a steady frame allocates nothing.
-        XObjectPointerArray& counting = m_GraphData->CountingLinks;
-        OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
-        if (plan && plan->Edition != graphEdits)
-            plan = nullptr;
-        // Most graphs count one link at a time, the one the form's crossing
-        // counted last: the loop's steps for it alone (counting a link from
-        // its record changes no list).
-        if (plan && counting.Size() == 1) {
-            OXBehaviorLink* const link = static_cast<OXBehaviorLink*>(counting[0]);
+    // Most graphs count one link at a time, the one the form's crossing
+    // counted last: the loop's steps for it alone (counting a link from its
+    // record changes no list). The loop over the list stays out of line, so
+    // that this path keeps no registers for it.
+    OXBehaviorGraphData* const graph = m_GraphData;
+    if (!graph || graph->CountingLinks.IsEmpty()) {
+        settle();
+        return;
+    }
+    if (compiledGraphs && graph->CountingLinks.Size() == 1) {
+        OXBehaviorGraphPlan* const plan = graph->Plan.get();
+        OXBehaviorLink* const link = static_cast<OXBehaviorLink*>(graph->CountingLinks[0]);
+        if (plan && plan->Edition == graphEdits && link) {
             const uint32_t hint = plan->CountedSlot;
-            if (link && hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
+            if (hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
                 if (!CountPlannedLink(*plan, hint))
-                    counting.Resize(0);
+                    graph->CountingLinks.Resize(0);
                 settle();
                 return;
             }
         }
-        int kept = 0;
-        for (int index = 0; index < counting.Size(); ++index) {
-            OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
-            if (!link)
-                continue;
-            uint32_t slot = OXBehaviorGraphPlan::Untracked;
-            if (plan) {
-                // The slot a crossing of this form counted last was its
-                // link's tracked slot when the form was made, and both stay
-                // while it is current: when that slot's record keeps this
-                // link, it is the slot TrackedSlot would read from the link.
-                const uint32_t hint = plan->CountedSlot;
-                slot = hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link
-                           ? hint
-                           : TrackedSlot(*plan, link);
-                if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].Link == link) {
-                    if (CountPlannedLink(*plan, slot))
-                        counting[kept++] = link;
+    }
+    // m_GraphData still holds counting links here.
+    [this]() __attribute__((noinline)) {
+        {
+            // The links still counting keep their order; the list is compacted
+            // in place, so a steady frame allocates nothing.
+            XObjectPointerArray& counting = m_GraphData->CountingLinks;
+            OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
+            if (plan && plan->Edition != graphEdits)
+                plan = nullptr;
+            int kept = 0;
+            for (int index = 0; index < counting.Size(); ++index) {
+                OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
+                if (!link)
+                    continue;
+                uint32_t slot = OXBehaviorGraphPlan::Untracked;
+                if (plan) {
+                    // The slot a crossing of this form counted last was its
+                    // link's tracked slot when the form was made, and both stay
+                    // while it is current: when that slot's record keeps this
+                    // link, it is the slot TrackedSlot would read from the link.
+                    const uint32_t hint = plan->CountedSlot;
+                    slot = hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link
+                               ? hint
+                               : TrackedSlot(*plan, link);
+                    if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].Link == link) {
+                        if (CountPlannedLink(*plan, slot))
+                            counting[kept++] = link;
+                        continue;
+                    }
+                    MarkPlannedLink(*plan, link, slot);
+                } else {
+                    link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+                }
+                const int remaining = link->GetActivationDelay() - 1;
+                if (remaining > 0) {
+                    link->SetActivationDelay(static_cast<int16_t>(remaining));
+                    counting[kept++] = link;
                     continue;
                 }
-                MarkPlannedLink(*plan, link, slot);
-            } else {
-                link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+                link->SetActivationDelay(0);
+                link->ModifyFlags(0, OX_BEHAVIORLINK_COUNTING);
+                OXBehaviorIO* destination = link->GetOutBehaviorIO();
+                if (!destination)
+                    continue;
+                // The form's start edge of a link it tracks knows where the
+                // destination's activity lives and which behaviour it wakes.
+                if (slot != OXBehaviorGraphPlan::Untracked && plan->StartEdges[slot].Activated) {
+                    const OXBehaviorGraphPlan::StartEdge& edge = plan->StartEdges[slot];
+                    edge.Destination.Activate(1);
+                    (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
+                    continue;
+                }
+                destination->Activate(1);
+                OXBehavior* owner = PinOwner(destination);
+                if (BelongsToGraph(owner))
+                    owner->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
             }
-            const int remaining = link->GetActivationDelay() - 1;
-            if (remaining > 0) {
-                link->SetActivationDelay(static_cast<int16_t>(remaining));
-                counting[kept++] = link;
-                continue;
-            }
-            link->SetActivationDelay(0);
-            link->ModifyFlags(0, OX_BEHAVIORLINK_COUNTING);
-            OXBehaviorIO* destination = link->GetOutBehaviorIO();
-            if (!destination)
-                continue;
-            // The form's start edge of a link it tracks knows where the
-            // destination's activity lives and which behaviour it wakes.
-            if (slot != OXBehaviorGraphPlan::Untracked && plan->StartEdges[slot].Activated) {
-                const OXBehaviorGraphPlan::StartEdge& edge = plan->StartEdges[slot];
-                edge.Destination.Activate(1);
-                (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
-                continue;
-            }
-            destination->Activate(1);
-            OXBehavior* owner = PinOwner(destination);
-            if (BelongsToGraph(owner))
-                owner->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
+            counting.Resize(kept);
         }
-        counting.Resize(kept);
-    }
+    }();
     settle();
 }
 
