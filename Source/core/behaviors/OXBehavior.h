@@ -574,7 +574,7 @@ protected:
     OXBehaviorGraphPlan* CurrentPlan();
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
-    bool StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats, bool mayFold, bool& folded);
+    bool StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats, bool mayFold);
     bool FoldPlannedStack(OXBehaviorGraphPlan& plan);
     void RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
                         OXStats& stats, OXBehaviorContext& record);
@@ -583,7 +583,6 @@ protected:
                         OXBehaviorManager& manager, OXStats& stats, OXBehaviorContext& record);
     void EndMovedStep(bool folded, OXBehaviorRunState& state, OXBehavior* behavior, uint64_t moves, int result,
                       OXBehaviorManager& manager, OXStats& stats);
-    void ReturnSharedStack();
     void ClearPlannedMarks(OXBehaviorGraphPlan& plan);
     void StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs, OXStats* stats);
     uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);

@@ -110,12 +110,6 @@ constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
 
 uint64_t runStateMoves = 0;
 
-// The stack the outermost compiled graph run borrows while its own is
-// empty, handed back at its end; empty while no run holds it. Holder is the
-// graph data of the run that holds it.
-XArray<OXStackEntry> sharedStack;
-const OXBehaviorGraphData* sharedStackHolder = nullptr;
-
 // Moves on with every graph edit, run state move, form released, graph
 // start (a start refills its stack) and switch of profiling. While it stays, a graph run's form is
 // current, its stack entries' states are where the states live and its
@@ -389,14 +383,13 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     OXStats* stats = FrameStats(context);
     BeginRun(manager, stats);
     const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
-    bool sharesStack = false;
     bool folded = false;
     OXBehaviorGraphPlan* const startPlan = CurrentPlan();
     if (startPlan) {
         // Only the step loop of the compiled form runs a folded stack.
         const bool mayFold =
             startPlan->Folds && manager && context && !context->IsProfilingEnable() && limit >= 0;
-        sharesStack = StartPlannedGraph(*startPlan, stats, mayFold, folded);
+        folded = StartPlannedGraph(*startPlan, stats, mayFold);
     }
     else
         StartGraph();
@@ -477,33 +470,10 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     }
     if (record)
         record->Behavior = callerBehavior;
-    if (sharesStack)
-        ReturnSharedStack();
     EndGraph();
     if (manager)
         manager->SetCurrentBehavior(nullptr);
     return result;
-}
-
-// The graph's own stack comes back, with the entries a stopped run left.
-// Graph data remade during the run keeps its own: the borrowed stack went
-// with the old data, and the old data's own stack is the one lent next.
-__attribute__((always_inline)) inline void OXBehavior::ReturnSharedStack()
-{
-    const bool same = sharedStackHolder == m_GraphData;
-    sharedStackHolder = nullptr;
-    if (!same || !m_GraphData)
-        return;
-    XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    // An empty stack hands the shared one back empty as it is.
-    if (__builtin_expect(!stack.IsEmpty(), 0)) {
-        for (const OXStackEntry& entry : stack)
-            sharedStack.PushBack(entry);
-        stack.Swap(sharedStack);
-        sharedStack.Resize(0);
-        return;
-    }
-    stack.Swap(sharedStack);
 }
 
 // One step of a compiled graph's loops, from making its behaviour current
@@ -1279,9 +1249,12 @@ __attribute__((noinline)) void RenumberRuns(OXBehaviorGraphPlan& plan)
 // activates a destination can change what it holds, and then it is filled
 // again. Outputs of the steps the records keep are read from the records:
 // when none is active, only the edges from other pins are looked at.
-// Records that keep no state keep no activity either.
+// Records that keep no state keep no activity either. True when the stack
+// was folded. The graph's own stack is filled: its first line is fetched
+// with the graph's other lines before the run (see the manager's hints),
+// and a run whose crossings hold the records they push touches no other.
 __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats,
-                                                                        bool mayFold, bool& folded)
+                                                                        bool mayFold)
 {
     SettleFoldedStack();
     ++runEpoch;
@@ -1293,24 +1266,12 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.StartsOnOwnMarks || !plan.Marked.empty(), 0))
         ClearPlannedMarks(plan);
     // A folded stack lives in the records: the graph's own stack, with the
-    // room the fill would make, is only written when the stack is, and the
-    // shared one is left to other runs. A form without links reads no
-    // record's outputs at the start.
-    folded = mayFold && FoldPlannedStack(plan);
-    if (folded) {
+    // room the fill would make, is only written when the stack is. A form
+    // without links reads no record's outputs at the start.
+    if (mayFold && FoldPlannedStack(plan)) {
         if (stats)
             stats->BehaviorLinksParsed += plan.StartEdgeCount;
-        return false;
-    }
-    // An empty stack of an outermost run is swapped for the one such runs
-    // borrow in turn, which stays in the nearest cache; the graph's own
-    // keeps the room it would have had.
-    XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    const bool sharesStack = !sharedStackHolder && stack.IsEmpty();
-    if (sharesStack) {
-        stack.Reserve(m_GraphData->SubBehaviors.Size());
-        stack.Swap(sharedStack);
-        sharedStackHolder = m_GraphData;
+        return true;
     }
     const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
@@ -1318,7 +1279,7 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     // No source to look at: nothing is remembered, and the stack stands.
     if (recordOutputs != 0 || !plan.OtherSources.empty())
         StartPlannedLinks(plan, recordOutputs, stats);
-    return sharesStack;
+    return false;
 }
 
 // Clears the marks those this graph set since its last start and those
@@ -1877,26 +1838,36 @@ void OXBehavior::EndGraph()
             if (OXScene* scene = m_Context->GetCurrentScene())
                 scene->ModifyObjectFlags(this, 0, OX_SCENEOBJECT_ACTIVE);
     };
-    if (m_GraphData && !m_GraphData->CountingLinks.IsEmpty()) {
+    // Most graphs count one link at a time, the one the form's crossing
+    // counted last: the loop's steps for it alone (counting a link from its
+    // record changes no list). The loop over the list stays out of line, so
+    // that this path keeps no registers for it.
+    OXBehaviorGraphData* const graph = m_GraphData;
+    if (!graph || graph->CountingLinks.IsEmpty()) {
+        settle();
+        return;
+    }
+    if (compiledGraphs && graph->CountingLinks.Size() == 1) {
+        OXBehaviorGraphPlan* const plan = graph->Plan.get();
+        OXBehaviorLink* const link = static_cast<OXBehaviorLink*>(graph->CountingLinks[0]);
+        if (plan && plan->Edition == graphEdits && link) {
+            const uint32_t hint = plan->CountedSlot;
+            if (hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
+                if (!CountPlannedLink(*plan, hint))
+                    graph->CountingLinks.Resize(0);
+                settle();
+                return;
+            }
+        }
+    }
+    // m_GraphData still holds counting links here.
+    [this]() __attribute__((noinline)) {
         // The links still counting keep their order; the list is compacted
         // in place, so a steady frame allocates nothing.
         XObjectPointerArray& counting = m_GraphData->CountingLinks;
         OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
         if (plan && plan->Edition != graphEdits)
             plan = nullptr;
-        // Most graphs count one link at a time, the one the form's crossing
-        // counted last: the loop's steps for it alone (counting a link from
-        // its record changes no list).
-        if (plan && counting.Size() == 1) {
-            OXBehaviorLink* const link = static_cast<OXBehaviorLink*>(counting[0]);
-            const uint32_t hint = plan->CountedSlot;
-            if (link && hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
-                if (!CountPlannedLink(*plan, hint))
-                    counting.Resize(0);
-                settle();
-                return;
-            }
-        }
         int kept = 0;
         for (int index = 0; index < counting.Size(); ++index) {
             OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
@@ -1946,7 +1917,7 @@ void OXBehavior::EndGraph()
                 owner->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
         }
         counting.Resize(kept);
-    }
+    }();
     settle();
 }
 

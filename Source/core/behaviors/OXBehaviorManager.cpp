@@ -226,6 +226,8 @@ void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
     lines.Edges = orObject(plan ? plan->Edges.data() : nullptr);
     lines.Outputs = orObject(plan ? plan->Outputs.data() : nullptr);
     lines.Crossed = orObject(plan ? plan->CrossedIn.data() : nullptr);
+    // The start fills the graph's own stack from its first entry.
+    lines.Stack = orObject(graph ? graph->Stack.Begin() : nullptr);
 }
 
 // Fetching never faults, whatever the address now holds.
@@ -246,6 +248,7 @@ __attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(cons
     __builtin_prefetch(lines.Edges);
     __builtin_prefetch(lines.Outputs);
     __builtin_prefetch(lines.Crossed, 1);
+    __builtin_prefetch(lines.Stack, 1);
 }
 
 OXERROR OXBehaviorManager::Execute(float deltaTime)

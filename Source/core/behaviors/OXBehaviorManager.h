@@ -89,6 +89,7 @@ protected:
         const void* Edges;
         const void* Outputs;
         const void* Crossed;
+        const void* Stack;
     };
     void PrepareRunLines();
     static void NoteRunLines(OXBeObject* object, RunLines& lines);
