@@ -19,6 +19,9 @@
 #include "NuMatrix.h"
 #include "OXCamera.h"
 #include "OXParameterLocal.h"
+#include "OXParameterOperation.h"
+#include "OXParameterOut.h"
+#include "OXSceneParameterTypes.h"
 #include "Blocks/TargetCasts.h"
 #include "ToolboxFixture.h"
 
@@ -609,6 +612,192 @@ void MotionBlocksDifferentialTest::MatchRetypedValues(const Retyped* values, siz
             ExpectLikeBlocks(old.Chase, now.Chase, "follow camera");
         }
     }
+}
+
+// The later inputs of both blocks (the mover's 4 to 9 and 11, the camera's 4
+// to 6), which they read at once where each source holds its value, fed by
+// sources of every kind: none, locals, outputs (pushing or not), an
+// operation's result, a shared input, a local retyped or holding a value of
+// any size. Between frames a source changes kind, or a list is cut by some
+// inputs and grown again by the same inputs or by new ones without sources.
+TEST_F(MotionBlocksDifferentialTest, LaterInputsOfEveryKindOfSourceMatchTheFormerRoutes)
+{
+    enum Kind { NoSource, HeldLocal, Output, PushingOutput, OperationResult, SharedInput, RetypedLocal, AnySize, Kinds };
+    struct Later
+    {
+        OXBehavior* World::*Block;
+        int Index;
+    };
+    static constexpr Later Inputs[] = {
+        { &World::Follow, 4 }, { &World::Follow, 5 }, { &World::Follow, 6 }, { &World::Follow, 7 },
+        { &World::Follow, 8 }, { &World::Follow, 9 }, { &World::Follow, 11 }, { &World::Chase, 4 },
+        { &World::Chase, 5 },  { &World::Chase, 6 },
+    };
+    static constexpr OXGUID OtherTypes[] = { OXTYPE_INT, OXTYPE_VECTOR, OXTYPE_BOOL, OXTYPE_3DENTITY };
+    // The same source made in each world.
+    struct Feeding
+    {
+        int Kind = HeldLocal;
+        float Value = 0.0f;
+        OXGUID OtherType;
+        std::vector<uint8_t> Bytes;
+    };
+    const auto drawFeeding = [](Draw& draw) {
+        Feeding feeding;
+        feeding.Kind = draw.Below(Kinds);
+        feeding.Value = draw.Chance(4) ? draw.Float() : draw.Unit();
+        feeding.OtherType = OtherTypes[draw.Below(static_cast<int>(std::size(OtherTypes)))];
+        static constexpr int Sizes[] = { 0, 1, 3, 4, 5, 8, 12, 16, 17, 40 };
+        feeding.Bytes.resize(static_cast<size_t>(Sizes[draw.Below(static_cast<int>(std::size(Sizes)))]));
+        for (uint8_t& byte : feeding.Bytes)
+            byte = static_cast<uint8_t>(draw.Below(256));
+        return feeding;
+    };
+    const auto feed = [this](OXBehavior* block, int index, const Feeding& feeding) {
+        OXParameterIn* input = block->GetInputParameter(index);
+        if (!input)
+            return;
+        const int type = input->GetType();
+        const auto local = [&]() {
+            OXParameterLocal* made = context->CreateOXParameterLocal("local", type, 0);
+            EXPECT_EQ(made->SetValue(&feeding.Value, static_cast<int>(sizeof(float))), OX_OK);
+            return made;
+        };
+        switch (feeding.Kind) {
+        case NoSource: input->SetDirectSource(nullptr); break;
+        case HeldLocal: EXPECT_EQ(input->SetDirectSource(local()), OX_OK); break;
+        case Output:
+        case PushingOutput: {
+            OXParameterOut* output = context->CreateOXParameterOut("output", type, 0);
+            EXPECT_EQ(output->SetValue(&feeding.Value, static_cast<int>(sizeof(float))), OX_OK);
+            if (feeding.Kind == PushingOutput)
+                output->AddDestination(context->CreateOXParameterLocal("pushed", type, 0), 0);
+            EXPECT_EQ(input->SetDirectSource(output), OX_OK);
+            break;
+        }
+        case OperationResult: {
+            const OXGUID guid = input->GetGUID();
+            OXParameterOperation* operation =
+                context->CreateOXParameterOperation("pass", OXGUID(0x7272, 0x7373), guid, guid, OXTYPE_NONE);
+            EXPECT_EQ(operation->GetFirstOperand()->SetDirectSource(local()), OX_OK);
+            EXPECT_EQ(input->SetDirectSource(operation->GetResult()), OX_OK);
+            break;
+        }
+        case SharedInput: {
+            OXParameterIn* shared = context->CreateOXParameterIn("shared", type, 0);
+            EXPECT_EQ(shared->SetDirectSource(local()), OX_OK);
+            EXPECT_EQ(input->ShareSourceWith(shared), OX_OK);
+            break;
+        }
+        case RetypedLocal: {
+            OXParameterLocal* made = local();
+            EXPECT_EQ(input->SetDirectSource(made), OX_OK);
+            made->SetGUID(feeding.OtherType);
+            break;
+        }
+        default: {
+            OXParameterLocal* made = local();
+            EXPECT_EQ(made->SetValue(feeding.Bytes.empty() ? nullptr : feeding.Bytes.data(),
+                                     static_cast<int>(feeding.Bytes.size())),
+                      OX_OK);
+            EXPECT_EQ(input->SetDirectSource(made), OX_OK);
+            break;
+        }
+        }
+    };
+    // Inputs cut off a list's end, last cut on top, to go back on it.
+    struct Cut
+    {
+        std::vector<OXParameterIn*> Follow, Chase;
+    };
+    const auto cutOf = [](Cut& cut, const World& world, OXBehavior* block) -> std::vector<OXParameterIn*>& {
+        return block == world.Follow ? cut.Follow : cut.Chase;
+    };
+    // The cut inputs back, or new inputs of their types in their places.
+    const auto regrow = [this](OXBehavior* block, std::vector<OXParameterIn*>& cut, int count, bool anew) {
+        for (; count > 0 && !cut.empty(); --count) {
+            OXParameterIn* input = cut.back();
+            cut.pop_back();
+            if (anew) {
+                block->CreateInputParameter("grown", input->GetType());
+                context->DestroyObject(input);
+            } else {
+                block->AddInputParameter(input);
+            }
+        }
+    };
+    World old = MakeWorld();
+    World now = MakeWorld();
+    Cut oldCut, nowCut;
+    int cuts = 0;
+    for (uint32_t seed = 1; seed <= 300 && !HasFailure(); ++seed) {
+        Draw draw(seed + 9000);
+        for (auto [world, cut] : { std::pair{ &old, &oldCut }, std::pair{ &now, &nowCut } }) {
+            regrow(world->Follow, cut->Follow, 100, false);
+            regrow(world->Chase, cut->Chase, 100, false);
+        }
+        const Setup setup = DrawSetup(draw);
+        Apply(old, setup);
+        Apply(now, setup);
+        for (const Later& later : Inputs) {
+            if (!draw.Chance(3))
+                continue;
+            const Feeding feeding = drawFeeding(draw);
+            feed(old.*later.Block, later.Index, feeding);
+            feed(now.*later.Block, later.Index, feeding);
+        }
+        for (int frame = 0; frame < 5 && !HasFailure(); ++frame) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " frame " << frame);
+            if (frame > 0 && draw.Chance(4)) {
+                const bool follow = draw.Below(2) == 0;
+                const int change = draw.Below(4);
+                const int count = 1 + draw.Below(follow ? 9 : 4);
+                const bool anew = draw.Below(2) == 0;
+                const Later& later = Inputs[static_cast<size_t>(draw.Below(static_cast<int>(std::size(Inputs))))];
+                const Feeding feeding = drawFeeding(draw);
+                for (auto [world, cut] : { std::pair{ &old, &oldCut }, std::pair{ &now, &nowCut } }) {
+                    OXBehavior* block = follow ? world->Follow : world->Chase;
+                    std::vector<OXParameterIn*>& kept = cutOf(*cut, *world, block);
+                    if (change == 0) {
+                        for (int left = count; left > 0 && block->GetInputParameterCount() > 0; --left)
+                            kept.push_back(block->RemoveInputParameter(block->GetInputParameterCount() - 1));
+                    } else if (change == 1) {
+                        regrow(block, kept, count, anew);
+                    } else {
+                        feed(world->*later.Block, later.Index, feeding);
+                    }
+                }
+                cuts += change == 0 ? 1 : 0;
+            }
+            for (World* world : { &old, &now }) {
+                for (OXBehavior* block : { world->Follow, world->Chase })
+                    for (int pin = 0; pin < block->GetOutputCount(); ++pin)
+                        block->ActivateOutput(pin, 0);
+                world->Follow->ActivateInput(0, frame == 0);
+                world->Chase->ActivateInput(0, frame == 0);
+            }
+            const float deltaTime = draw.Chance(6) ? 16.0f : draw.Float();
+            EXPECT_EQ(Run(oracle::RunSetDynamicPosition, old.Follow, deltaTime),
+                      Run(now.Follow->GetFunction(), now.Follow, deltaTime));
+            EXPECT_EQ(Run(oracle::RunFollowCamera, old.Chase, deltaTime),
+                      Run(now.Chase->GetFunction(), now.Chase, deltaTime));
+            for (size_t index = 0; index < 3; ++index)
+                EXPECT_TRUE(SameWordsUpToNaNs(&old.Entities[index]->GetWorldMatrix(),
+                                              &now.Entities[index]->GetWorldMatrix(), sizeof(NuMatrix)))
+                    << "world matrix of entity " << index;
+            const float fovOld = old.Camera->GetFov(), fovNow = now.Camera->GetFov();
+            EXPECT_TRUE(SameWordsUpToNaNs(&fovOld, &fovNow, sizeof(float))) << "field of view";
+            ExpectLikeBlocks(old.Follow, now.Follow, "dynamic position");
+            ExpectLikeBlocks(old.Chase, now.Chase, "follow camera");
+        }
+    }
+    for (Cut* cut : { &oldCut, &nowCut })
+        for (OXParameterIn* input : cut->Follow)
+            context->DestroyObject(input);
+    for (Cut* cut : { &oldCut, &nowCut })
+        for (OXParameterIn* input : cut->Chase)
+            context->DestroyObject(input);
+    EXPECT_GT(cuts, 50);
 }
 
 // The values a block takes by one pass where each is held in its parameter:

@@ -202,11 +202,38 @@ public:
         static_assert(count <= OXInputSourceCache::Slots && ((sizeof(T) <= 16) && ...));
         OXParameter* sources[count];
         if (!m_Behavior.PeekInputSources(count, sources)) [[unlikely]] {
-            KeepInputSources(m_Behavior, count);
+            KeepInputSources(m_Behavior, 0, count);
             return false;
         }
         return ReadEachHeld(sources, std::index_sequence_for<T...>(), values...);
     }
+    // ReadHeldInputs of inputs First, First + 1, ... past the first slots
+    // (up to OXMoreInputSources::End), with one test of their kept sources
+    // for all of them. A SkipInput value leaves its input unread; a
+    // SourcedInput one takes the held route only where its input has a
+    // source (false without one), for a block whose fallback is not a
+    // constant.
+    template <int First, class... T>
+    [[gnu::always_inline]] bool ReadHeldInputsFrom(T&... values) const
+    {
+        constexpr int count = static_cast<int>(sizeof...(T));
+        static_assert(First >= OXInputSourceCache::Slots && First + count <= OXMoreInputSources::End &&
+                      ((sizeof(T) <= 16) && ...));
+        OXParameter* sources[count];
+        if (!m_Behavior.PeekMoreInputSources(First, count, sources)) [[unlikely]] {
+            KeepInputSources(m_Behavior, First, count);
+            return false;
+        }
+        return ReadEachHeld(sources, std::index_sequence_for<T...>(), values...);
+    }
+    struct SkipInput
+    {
+    };
+    template <class T>
+    struct SourcedInput
+    {
+        T Value{};
+    };
     // False, the buffer unchanged, when the input has no value.
     bool ReadInput(int index, void* buffer, int size) const;
     bool BoolInput(int index, bool fallback) const { return Input<int>(index, fallback ? 1 : 0) != 0; }
@@ -382,10 +409,16 @@ private:
         std::memcpy(&value, held, sizeof(T));
         return true;
     }
-    // The sources of the first inputs looked up and kept.
-    [[gnu::noinline]] static void KeepInputSources(const OXBehavior& behavior, int count)
+    [[gnu::always_inline]] static bool ReadHeld(OXParameter*, SkipInput&) { return true; }
+    template <class T>
+    [[gnu::always_inline]] static bool ReadHeld(OXParameter* source, SourcedInput<T>& value)
     {
-        for (int index = 0; index < count; ++index)
+        return source && ReadHeld(source, value.Value);
+    }
+    // The sources of inputs first to first + count - 1 looked up and kept.
+    [[gnu::noinline]] static void KeepInputSources(const OXBehavior& behavior, int first, int count)
+    {
+        for (int index = first; index < first + count; ++index)
             behavior.GetInputSource(index);
     }
     // StoreLocalBytes and StoreOutputBytes of an access made of the two.

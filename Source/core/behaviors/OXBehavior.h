@@ -348,6 +348,15 @@ public:
     {
         return count <= m_InParameterArray.Size() && m_InputSources.Peek(m_InParameterArray.Begin(), count, sources);
     }
+    // The same for inputs first to first + count - 1 past those (first at
+    // least OXInputSourceCache::Slots, first + count at most
+    // OXMoreInputSources::End): one test of their block for them all, in
+    // place of a look-up of the list and the block at each read.
+    [[gnu::always_inline]] bool PeekMoreInputSources(int first, int count, OXParameter** sources) const
+    {
+        return first + count <= m_InParameterArray.Size() &&
+               m_MoreInputSources.Peek(m_InParameterArray.Begin() + first, first, count, sources);
+    }
     int GetInputParameterPosition(OXParameterIn* parameter) const;
     int GetOutputParameterPosition(OXParameterOut* parameter) const;
     int GetLocalParameterPosition(OXParameterLocal* parameter) const;

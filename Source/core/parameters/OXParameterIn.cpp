@@ -130,8 +130,9 @@ OXParameter* OXMoreInputSources::Keep(OXParameterIn* input, int slot)
     const uint32_t generation = OXParameterTopologyGeneration();
     if (m_Block->Generation != generation) {
         m_Block->Generation = generation;
+        // Whole entries: a peek of an empty slot then meets no source.
         for (OXInputSourceCache::Entry& entry : m_Block->Entries)
-            entry.Input = nullptr;
+            entry = {};
     }
     if (source)
         source->NoteHeldAsSource();

@@ -194,6 +194,26 @@ public:
             return m_Block->Entries[index].Source;
         return Keep(input, slot);
     }
+    // SourceOf of slots first to first + count - 1 (first at least First,
+    // first + count at most End) into sources, inputs being the list's
+    // entries there, when every slot keeps its input at the current
+    // generation: one test of the block and the generation for them all.
+    // False otherwise, sources partly written; nothing is kept. An entry
+    // without an input keeps no source, so an empty slot answers null.
+    [[gnu::always_inline]] bool Peek(OXObject* const* inputs, int first, int count, OXParameter** sources) const
+    {
+        const Block* block = m_Block.get();
+        if (!block || block->Generation != OXParameterTopologyGeneration()) [[unlikely]]
+            return false;
+        const OXInputSourceCache::Entry* entries = block->Entries + (first - First);
+#pragma GCC unroll 12
+        for (int at = 0; at < count; ++at) {
+            if (inputs[at] != entries[at].Input) [[unlikely]]
+                return false;
+            sources[at] = entries[at].Source;
+        }
+        return true;
+    }
 
 private:
     [[gnu::cold]] OXParameter* Keep(OXParameterIn* input, int slot);

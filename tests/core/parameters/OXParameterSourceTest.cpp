@@ -381,6 +381,62 @@ TEST_F(ParameterSourceTest, BehavioursKeepWhatTheirInputsResolveToUntilAChange)
 #endif
 }
 
+// A peek of a run of the later slots answers, for every slot, what a read
+// of it answers (the former route, one GetInputSource a slot) and what the
+// walk answers, or refuses; on lists edited, cut and grown past every kept
+// slot, retyped sources and inputs replaced by new ones at their addresses.
+TEST_F(ParameterSourceTest, PeeksOfLaterSlotsAnswerWhatTheirReadsAnswer)
+{
+    constexpr int First = OXMoreInputSources::First;
+    constexpr int End = OXMoreInputSources::End;
+    int answered = 0;
+    int refused = 0;
+    for (int seed = 1; seed <= 200; ++seed) {
+        m_Random.seed(static_cast<unsigned>(5000 + seed));
+        MakeWorld();
+        for (OXBehavior* behavior : m_Behaviors)
+            for (int input = Below(End + 3); input > 0; --input)
+                m_Inputs.push_back(behavior->CreateInputParameter("more", TypeOf(AnyType())));
+        for (int step = 0; step < 100; ++step) {
+            for (int edits = Below(3); edits > 0; --edits) {
+                if (Below(6) == 0)
+                    ReplaceByNewInput(Pick(m_Behaviors));
+                else
+                    Edit();
+            }
+            OXBehavior* behavior = Pick(m_Behaviors);
+            if (!behavior)
+                continue;
+            // Some slots read first, so that their block keeps them at
+            // different generations.
+            for (int reads = Below(6); reads > 0; --reads)
+                behavior->GetInputSource(First + Below(End - First));
+            for (int peeks = 0; peeks < 4; ++peeks) {
+                const int first = First + Below(End - First);
+                const int count = 1 + Below(End - first);
+                OXParameter* sources[End - First];
+                if (!behavior->PeekMoreInputSources(first, count, sources)) {
+                    ++refused;
+                    continue;
+                }
+                ++answered;
+                ASSERT_LE(first + count, behavior->GetInputParameterCount());
+                for (int slot = first; slot < first + count; ++slot) {
+                    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", step " << step << ", peek of " << first
+                                                      << "+" << count << ", slot " << slot);
+                    OXParameterIn* input = behavior->GetInputParameter(slot);
+                    ASSERT_EQ(sources[slot - first], input ? input->ResolveSourceByWalk() : nullptr);
+                    ASSERT_EQ(sources[slot - first], behavior->GetInputSource(slot));
+                }
+            }
+        }
+        for (OXBehavior* behavior : m_Behaviors)
+            m_Context->DestroyObject(behavior);
+    }
+    EXPECT_GT(answered, 5000);
+    EXPECT_GT(refused, 5000);
+}
+
 TEST_F(ParameterSourceTest, ReadsKeepTheirResolutionUntilAChange)
 {
     OXParameterLocal* first = Local(TestInt);

@@ -79,15 +79,24 @@ int RunFollowCamera(const OXBehaviorContext& context)
         viewAttenuation = block.Input(ViewAttenuationParameter, 1.0f);
         cameraOffset = block.Input(CameraOffsetParameter, NuVector());
     }
-    float cameraAttenuation = block.Input(CameraAttenuationParameter, 1.0f);
-    // The camera's own angle is the fallback only where the input has no
-    // value of its own to copy.
+    // The later ones likewise. The camera's own angle is the fallback only
+    // where the input has no value of its own to copy: an input without a
+    // source takes the route below.
+    float cameraAttenuation = 1.0f;
+    BlockAccess::SourcedInput<float> heldFov;
+    float backAttenuation = 0.25f;
     float fov;
-    if (const void* held = block.HeldInput<float>(FovParameter)) [[likely]]
-        std::memcpy(&fov, held, sizeof(fov));
-    else
-        fov = block.Input(FovParameter, camera->GetFov());
-    const float backAttenuation = block.Input(BackAttenuationParameter, 0.25f);
+    if (block.ReadHeldInputsFrom<CameraAttenuationParameter>(cameraAttenuation, heldFov, backAttenuation))
+        [[likely]] {
+        fov = heldFov.Value;
+    } else {
+        cameraAttenuation = block.Input(CameraAttenuationParameter, 1.0f);
+        if (const void* held = block.HeldInput<float>(FovParameter))
+            std::memcpy(&fov, held, sizeof(fov));
+        else
+            fov = block.Input(FovParameter, camera->GetFov());
+        backAttenuation = block.Input(BackAttenuationParameter, 0.25f);
+    }
 
     UnmirrorWorldMatrix(*camera);
     camera->SetFov(fov);

@@ -199,11 +199,26 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
         step.Force = NuVector(forceX, forceY, forceZ);
     else
         step.Force = ThreeInputs<ForceXParameter>(block, 1.0f);
-    step.Damping = ThreeInputs<DampingXParameter>(block, 0.0f);
-    step.Offset = ThreeInputs<OffsetXParameter>(block, 0.0f);
+    // The later inputs likewise, the coordinate system's left unread: read
+    // at once where each is held, as nothing runs between their reads then.
+    float dampingX = 0.0f, dampingY = 0.0f, dampingZ = 0.0f;
+    float offsetX = 0.0f, offsetY = 0.0f, offsetZ = 0.0f;
+    float maxDistance = 0.0f;
+    BlockAccess::SkipInput coordinateSystem;
+    const bool laterHeld = block.ReadHeldInputsFrom<DampingXParameter>(dampingX, dampingY, dampingZ, offsetX, offsetY,
+                                                                        offsetZ, coordinateSystem, maxDistance);
+    if (laterHeld) [[likely]] {
+        step.Damping = NuVector(dampingX, dampingY, dampingZ);
+        step.Offset = NuVector(offsetX, offsetY, offsetZ);
+    } else {
+        step.Damping = ThreeInputs<DampingXParameter>(block, 0.0f);
+        step.Offset = ThreeInputs<OffsetXParameter>(block, 0.0f);
+    }
     step.Seconds = block.DeltaTime() * 0.001f;
     const NuVector followed = SpringFollow(position, previous, target, step);
-    const NuVector limited = LimitToTarget(followed, target, block.Input(MaxDistanceParameter, 0.0f));
+    if (!laterHeld)
+        maxDistance = block.Input(MaxDistanceParameter, 0.0f);
+    const NuVector limited = LimitToTarget(followed, target, maxDistance);
     if (!(limited == followed))
         block.SetOutput(OldPositionOutput, limited - followed);
     follower->SetPosition(&limited, frame);
