@@ -537,6 +537,19 @@ void ExpectLikeBlocks(OXBehavior* a, OXBehavior* b, const char* which)
         expectLike(a->GetOutputParameter(index), b->GetOutputParameter(index), "output", index);
 }
 
+// What both worlds' blocks moved after the same frame: the entities'
+// matrices and the camera's field of view, NaNs alike.
+template <class World>
+void ExpectLikeMoves(const World& old, const World& now)
+{
+    for (size_t index = 0; index < 3; ++index)
+        EXPECT_TRUE(SameWordsUpToNaNs(&old.Entities[index]->GetWorldMatrix(), &now.Entities[index]->GetWorldMatrix(),
+                                      sizeof(NuMatrix)))
+            << "world matrix of entity " << index;
+    const float fovOld = old.Camera->GetFov(), fovNow = now.Camera->GetFov();
+    EXPECT_TRUE(SameWordsUpToNaNs(&fovOld, &fovNow, sizeof(float))) << "field of view";
+}
+
 // Both worlds run with each value of the table retyped to every size in
 // turn, none included, on both sides. A value not held at the size read
 // takes the general route, and a local's write gives it its own size again.
@@ -601,12 +614,7 @@ void MotionBlocksDifferentialTest::MatchRetypedValues(const Retyped* values, siz
                       Run(now.Follow->GetFunction(), now.Follow, deltaTime));
             EXPECT_EQ(Run(oracle::RunFollowCamera, old.Chase, deltaTime),
                       Run(now.Chase->GetFunction(), now.Chase, deltaTime));
-            for (size_t index = 0; index < 3; ++index)
-                EXPECT_TRUE(SameWordsUpToNaNs(&old.Entities[index]->GetWorldMatrix(),
-                                              &now.Entities[index]->GetWorldMatrix(), sizeof(NuMatrix)))
-                    << "world matrix of entity " << index;
-            const float fovOld = old.Camera->GetFov(), fovNow = now.Camera->GetFov();
-            EXPECT_TRUE(SameWordsUpToNaNs(&fovOld, &fovNow, sizeof(float))) << "field of view";
+            ExpectLikeMoves(old, now);
             ExpectLikeBlocks(old.Prox, now.Prox, "proximity");
             ExpectLikeBlocks(old.Follow, now.Follow, "dynamic position");
             ExpectLikeBlocks(old.Chase, now.Chase, "follow camera");
@@ -781,12 +789,7 @@ TEST_F(MotionBlocksDifferentialTest, LaterInputsOfEveryKindOfSourceMatchTheForme
                       Run(now.Follow->GetFunction(), now.Follow, deltaTime));
             EXPECT_EQ(Run(oracle::RunFollowCamera, old.Chase, deltaTime),
                       Run(now.Chase->GetFunction(), now.Chase, deltaTime));
-            for (size_t index = 0; index < 3; ++index)
-                EXPECT_TRUE(SameWordsUpToNaNs(&old.Entities[index]->GetWorldMatrix(),
-                                              &now.Entities[index]->GetWorldMatrix(), sizeof(NuMatrix)))
-                    << "world matrix of entity " << index;
-            const float fovOld = old.Camera->GetFov(), fovNow = now.Camera->GetFov();
-            EXPECT_TRUE(SameWordsUpToNaNs(&fovOld, &fovNow, sizeof(float))) << "field of view";
+            ExpectLikeMoves(old, now);
             ExpectLikeBlocks(old.Follow, now.Follow, "dynamic position");
             ExpectLikeBlocks(old.Chase, now.Chase, "follow camera");
         }

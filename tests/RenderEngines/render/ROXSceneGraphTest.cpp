@@ -1691,6 +1691,55 @@ struct RouteResult {
     }
 };
 
+// A twin's mesh, made of the corners of the box from low to high with one
+// face, and its top (attached already) shown.
+void FurnishRouteTwin(RouteTwin& twin, const NuVector& low, const NuVector& high)
+{
+    twin.Mesh->SetVertexCount(8);
+    for (int corner = 0; corner < 8; ++corner) {
+        const NuVector position((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                                (corner & 4) ? high.z : low.z);
+        twin.Mesh->SetVertexPosition(corner, &position);
+    }
+    twin.Mesh->SetFaceCount(1);
+    twin.Mesh->SetFaceVertexIndex(0, 0, 1, 2);
+    twin.Top->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+}
+
+// What a twin's walk left: its draws, the rasterizer's trace, the pick
+// list, each entity's flags, extents and render count, the walk's counters
+// and the transparent queue (emptied); each node's slot state where slots
+// is given.
+void ReadRouteResult(const RouteTwin& twin, const std::vector<float>& trace, OXSceneCullNode* root,
+                     RouteResult& result, std::vector<int>* slots = nullptr)
+{
+    result.Drawn = twin.Drawn;
+    result.Trace = trace;
+    for (const ROXPickListEntry& pick : twin.Context->m_PickList)
+        result.Picks.push_back({pick.Rect.left, pick.Rect.top, pick.Rect.right, pick.Rect.bottom,
+                                static_cast<float>(IndexIn(twin, pick.Entity))});
+    for (ROX3dEntity* entity : twin.Entities) {
+        const OXSceneCullNode* node = entity->GetSceneGraphNode();
+        result.EntityFlags.push_back(entity->GetStateFlags());
+        result.NodeFlags.push_back(node->GetFlags() &
+                                   (OXSceneCullNode::AllInsideFrustum | OXSceneCullNode::AllOutsideFrustum));
+        NuRect rect;
+        entity->GetRenderExtents(rect);
+        result.Extents.push_back({rect.left, rect.top, rect.right, rect.bottom});
+        if (auto* counted = dynamic_cast<CountedRenderEntity*>(entity))
+            result.Renders.push_back(counted->Renders);
+        if (slots)
+            slots->push_back(node->IsSlotCurrent() * 2 + node->IsSlotBoxCurrent());
+    }
+    result.Counts = {OXSceneCullNode::GetLastSlotRejections(), OXSceneCullNode::GetLastBlockRejections(),
+                     OXSceneCullNode::GetLastPlaneSkips()};
+    while (root->GetTransparentCount() > 0) {
+        OXSceneCullNode* node = root->GetTransparentEntry(0)->Node;
+        result.Queued.push_back(IndexIn(twin, node->GetEntity()));
+        root->RemoveTransparent(node);
+    }
+}
+
 } // namespace
 
 TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
@@ -1720,16 +1769,8 @@ TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
         twin.Context->m_RasterizerContext = &rasterizer;
         twin.Context->m_ProjectionMatrix = projection;
         twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
-        twin.Mesh->SetVertexCount(8);
-        for (int corner = 0; corner < 8; ++corner) {
-            const NuVector position((corner & 1) ? 1.5f : -0.5f, (corner & 2) ? 1.0f : -1.0f,
-                                    (corner & 4) ? 2.0f : -1.0f);
-            twin.Mesh->SetVertexPosition(corner, &position);
-        }
-        twin.Mesh->SetFaceCount(1);
-        twin.Mesh->SetFaceVertexIndex(0, 0, 1, 2);
         twin.Top = Attached<ROX3dEntity>(twin.Context);
-        twin.Top->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        FurnishRouteTwin(twin, NuVector(-0.5f, -1.0f, -1.0f), NuVector(1.5f, 1.0f, 2.0f));
         edits[which].resize(count);
     }
     for (int index = 0; index < count; ++index) {
@@ -1780,31 +1821,6 @@ TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
             twin.Entities.push_back(entity);
         }
     }
-
-    auto readResult = [&](const RouteTwin& twin, RouteResult& result) {
-        result.Drawn = twin.Drawn;
-        result.Trace = rasterizer.Trace;
-        for (const ROXPickListEntry& pick : twin.Context->m_PickList)
-            result.Picks.push_back({pick.Rect.left, pick.Rect.top, pick.Rect.right, pick.Rect.bottom,
-                                    static_cast<float>(IndexIn(twin, pick.Entity))});
-        for (ROX3dEntity* entity : twin.Entities) {
-            result.EntityFlags.push_back(entity->GetStateFlags());
-            result.NodeFlags.push_back(entity->GetSceneGraphNode()->GetFlags() &
-                                       (OXSceneCullNode::AllInsideFrustum | OXSceneCullNode::AllOutsideFrustum));
-            NuRect rect;
-            entity->GetRenderExtents(rect);
-            result.Extents.push_back({rect.left, rect.top, rect.right, rect.bottom});
-            if (auto* counted = dynamic_cast<CountedRenderEntity*>(entity))
-                result.Renders.push_back(counted->Renders);
-        }
-        result.Counts = {OXSceneCullNode::GetLastSlotRejections(), OXSceneCullNode::GetLastBlockRejections(),
-                         OXSceneCullNode::GetLastPlaneSkips()};
-        while (m_Root->GetTransparentCount() > 0) {
-            OXSceneCullNode* node = m_Root->GetTransparentEntry(0)->Node;
-            result.Queued.push_back(IndexIn(twin, node->GetEntity()));
-            m_Root->RemoveTransparent(node);
-        }
-    };
 
     int plainLeaves = 0;
     const uint32_t flagSets[4] = {0xFF, 0xFF, 0, 0x100};
@@ -1868,7 +1884,7 @@ TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
                 plainLeaves += OXSceneCullNode::GetLastPlainLeaves();
             else
                 EXPECT_EQ(OXSceneCullNode::GetLastPlainLeaves(), 0);
-            readResult(twin, results[plain]);
+            ReadRouteResult(twin, rasterizer.Trace, m_Root, results[plain]);
         }
         const RouteResult& expected = results[0];
         const RouteResult& actual = results[1];
@@ -1972,16 +1988,8 @@ TEST_F(ROXSceneGraphTest, InViewLeavesTakenByTheirParentLeaveWhatThePlainRouteLe
         twin.Context->m_RasterizerContext = &rasterizer;
         twin.Context->m_ProjectionMatrix = projection;
         twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Cube"));
-        twin.Mesh->SetVertexCount(8);
-        for (int corner = 0; corner < 8; ++corner) {
-            const NuVector position((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
-                                    (corner & 4) ? 1.0f : -1.0f);
-            twin.Mesh->SetVertexPosition(corner, &position);
-        }
-        twin.Mesh->SetFaceCount(1);
-        twin.Mesh->SetFaceVertexIndex(0, 0, 1, 2);
         twin.Top = Attached<ROX3dEntity>(twin.Context);
-        twin.Top->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        FurnishRouteTwin(twin, NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
         edits[which].resize(count);
     }
     const NuBbox cube(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
@@ -2038,33 +2046,6 @@ TEST_F(ROXSceneGraphTest, InViewLeavesTakenByTheirParentLeaveWhatThePlainRouteLe
         }
     }
 
-    auto readResult = [&](const RouteTwin& twin, RouteResult& result, std::vector<int>& slots) {
-        result.Drawn = twin.Drawn;
-        result.Trace = rasterizer.Trace;
-        for (const ROXPickListEntry& pick : twin.Context->m_PickList)
-            result.Picks.push_back({pick.Rect.left, pick.Rect.top, pick.Rect.right, pick.Rect.bottom,
-                                    static_cast<float>(IndexIn(twin, pick.Entity))});
-        for (ROX3dEntity* entity : twin.Entities) {
-            const OXSceneCullNode* node = entity->GetSceneGraphNode();
-            result.EntityFlags.push_back(entity->GetStateFlags());
-            result.NodeFlags.push_back(node->GetFlags() &
-                                       (OXSceneCullNode::AllInsideFrustum | OXSceneCullNode::AllOutsideFrustum));
-            NuRect rect;
-            entity->GetRenderExtents(rect);
-            result.Extents.push_back({rect.left, rect.top, rect.right, rect.bottom});
-            if (auto* counted = dynamic_cast<CountedRenderEntity*>(entity))
-                result.Renders.push_back(counted->Renders);
-            slots.push_back(node->IsSlotCurrent() * 2 + node->IsSlotBoxCurrent());
-        }
-        result.Counts = {OXSceneCullNode::GetLastSlotRejections(), OXSceneCullNode::GetLastBlockRejections(),
-                         OXSceneCullNode::GetLastPlaneSkips()};
-        while (m_Root->GetTransparentCount() > 0) {
-            OXSceneCullNode* node = m_Root->GetTransparentEntry(0)->Node;
-            result.Queued.push_back(IndexIn(twin, node->GetEntity()));
-            m_Root->RemoveTransparent(node);
-        }
-    };
-
     int inViewLeaves = 0;
     const uint32_t flagSets[4] = {0xFF, 0xFF, 0, 0x100};
     float yaw = 0.0f;
@@ -2111,7 +2092,7 @@ TEST_F(ROXSceneGraphTest, InViewLeavesTakenByTheirParentLeaveWhatThePlainRouteLe
                 inViewLeaves += OXSceneCullNode::GetLastInViewLeaves();
             else
                 EXPECT_EQ(OXSceneCullNode::GetLastInViewLeaves(), 0);
-            readResult(twin, results[own], slots[own]);
+            ReadRouteResult(twin, rasterizer.Trace, m_Root, results[own], &slots[own]);
         }
         const RouteResult& expected = results[0];
         const RouteResult& actual = results[1];

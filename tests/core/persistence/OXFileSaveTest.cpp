@@ -873,4 +873,5 @@ TEST(OXFileSave, ManagersFindTheParametersOfATableAsAskingEachObjectFound)
         file.FinalizeSaveState();
     }
     OXCloseContext(context);
+    OXShutdown();
 }

@@ -1716,6 +1716,26 @@ protected:
         return object;
     }
 
+    // A chunk of the words, started for reading: written plain (form 0) or
+    // bound to the file (1), or placed from the bytes of an old version (2).
+    ChunkPointer ChunkOfWords(int form, const Words& data)
+    {
+        ChunkPointer chunk(CreateOXStateChunk(1, form == 1 ? m_File.get() : nullptr));
+        if (form == 2) {
+            Words buffer = {3 << 16, 1, static_cast<int32_t>(data.size()), 0, 0, 0};
+            buffer.insert(buffer.end(), data.begin(), data.end());
+            const std::vector<uint8_t> bytes = BytesOf(buffer);
+            EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
+        } else {
+            chunk->StartWrite();
+            for (const int32_t word : data)
+                chunk->WriteInt(word);
+            chunk->CloseChunk();
+        }
+        chunk->StartRead();
+        return chunk;
+    }
+
     OXContext* m_Context = nullptr;
     OXObjectManager* m_Manager = nullptr;
     std::unique_ptr<OXFile> m_File;
@@ -1972,24 +1992,8 @@ TEST_F(OXStateChunkContext, ObjectSequencesReadIntoAnArrayAsIntoTheSharedOne)
                            : kind < 6 ? 40
                                       : static_cast<int>(objects[0]->GetID()) + pick(9) - 1);
         }
-        auto makeChunk = [&]() {
-            ChunkPointer chunk(CreateOXStateChunk(1, form == 1 ? m_File.get() : nullptr));
-            if (form == 2) {
-                Words buffer = { 3 << 16, 1, static_cast<int32_t>(data.size()), 0, 0, 0 };
-                buffer.insert(buffer.end(), data.begin(), data.end());
-                const std::vector<uint8_t> bytes = BytesOf(buffer);
-                EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
-            } else {
-                chunk->StartWrite();
-                for (const int32_t word : data)
-                    chunk->WriteInt(word);
-                chunk->CloseChunk();
-            }
-            chunk->StartRead();
-            return chunk;
-        };
-        ChunkPointer shared = makeChunk();
-        ChunkPointer own = makeChunk();
+        ChunkPointer shared = ChunkOfWords(form, data);
+        ChunkPointer own = ChunkOfWords(form, data);
         OXContext* context = pick(5) == 0 ? nullptr : m_Context;
         for (int read = 0; read < 4; ++read) {
             const XObjectPointerArray* listed = shared->ReadXObjectArray(context);
@@ -2050,24 +2054,8 @@ TEST_F(OXStateChunkContext, ObjectSequenceRunsReadAsEachSequenceInTurn)
             data.resize(static_cast<size_t>(pick(static_cast<int>(data.size()) + 1)));
         if (pick(6) == 0)
             data.push_back(pick(9));
-        auto makeChunk = [&]() {
-            ChunkPointer chunk(CreateOXStateChunk(1, form == 1 ? m_File.get() : nullptr));
-            if (form == 2) {
-                Words buffer = {3 << 16, 1, static_cast<int32_t>(data.size()), 0, 0, 0};
-                buffer.insert(buffer.end(), data.begin(), data.end());
-                const std::vector<uint8_t> bytes = BytesOf(buffer);
-                EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
-            } else {
-                chunk->StartWrite();
-                for (const int32_t word : data)
-                    chunk->WriteInt(word);
-                chunk->CloseChunk();
-            }
-            chunk->StartRead();
-            return chunk;
-        };
-        ChunkPointer oneByOne = makeChunk();
-        ChunkPointer inARow = makeChunk();
+        ChunkPointer oneByOne = ChunkOfWords(form, data);
+        ChunkPointer inARow = ChunkOfWords(form, data);
         // Some runs start a word or two in.
         for (int skipped = pick(4) == 0 ? pick(3) : 0; skipped > 0; --skipped) {
             oneByOne->ReadInt();
