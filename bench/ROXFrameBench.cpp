@@ -11,10 +11,11 @@
 // (counters, in milliseconds). Two floors: a plain loop testing the same
 // boxes against the same six planes with glm, and the null rasterizer's own
 // calls of one drawn frame (its matrix products, box tests, state cache and
-// draws), recorded once and replayed on a null rasterizer context. After the
-// run one line per pair prints the time ratio (ours / peer), and the drawn
-// frame's time per drawn mesh beyond the rasterizer's calls, each with its
-// target.
+// draws), recorded once and replayed on a null rasterizer context. The warm
+// walk runs once more in turn with the glm loop, a frame of each timed in
+// every iteration. After the run one line per pair prints the time ratio
+// (ours / peer), and the drawn frame's time per drawn mesh beyond the
+// rasterizer's calls, each with its target.
 #include "BenchRatio.h"
 #include "BenchRenderEngine.h"
 
@@ -28,6 +29,7 @@
 
 #include <glm/glm.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -419,49 +421,112 @@ void BM_NullRasterizerCallsOfAFrame(benchmark::State& state)
     state.counters["calls"] = static_cast<double>(calls.size());
 }
 
-// The same boxes against six planes of a turning view, the positive-vertex test.
-void GlmFrustumLoop(benchmark::State& state, int side)
+// The boxes in view of the six planes of the view turned to angle, by the
+// positive-vertex test.
+__attribute__((always_inline)) inline int GlmBoxesInView(const glm::vec3* minimums, const glm::vec3* maximums,
+                                                         int count, float angle)
+{
+    const glm::vec3 eye(0.0f, 20.0f, 0.0f);
+    const glm::vec3 forward(std::sin(angle), 0.0f, std::cos(angle));
+    const glm::vec3 right(forward.z, 0.0f, -forward.x);
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    const float halfWidth = 0.5f;
+    const float halfHeight = 0.375f;
+    const glm::vec3 normals[6] = {forward,
+                                  -forward,
+                                  glm::normalize(right + forward * halfWidth),
+                                  glm::normalize(-right + forward * halfWidth),
+                                  glm::normalize(up + forward * halfHeight),
+                                  glm::normalize(-up + forward * halfHeight)};
+    const float distances[6] = {-glm::dot(forward, eye) - 1.0f, glm::dot(forward, eye) + 300.0f,
+                                -glm::dot(normals[2], eye),    -glm::dot(normals[3], eye),
+                                -glm::dot(normals[4], eye),    -glm::dot(normals[5], eye)};
+    int visible = 0;
+    for (int index = 0; index < count; ++index) {
+        bool inside = true;
+        for (int plane = 0; plane < 6 && inside; ++plane) {
+            const glm::vec3& n = normals[plane];
+            const glm::vec3 positive(n.x >= 0 ? maximums[index].x : minimums[index].x,
+                                     n.y >= 0 ? maximums[index].y : minimums[index].y,
+                                     n.z >= 0 ? maximums[index].z : minimums[index].z);
+            inside = glm::dot(n, positive) + distances[plane] >= 0.0f;
+        }
+        visible += inside ? 1 : 0;
+    }
+    return visible;
+}
+
+// The same boxes against six planes of a turning view.
+void GlmBoxes(int side, std::vector<glm::vec3>& minimums, std::vector<glm::vec3>& maximums)
 {
     const int count = side * side;
-    std::vector<glm::vec3> minimums;
-    std::vector<glm::vec3> maximums;
     for (int index = 0; index < count; ++index) {
         const NuVector position = FrameScene::Position(index, side);
         minimums.emplace_back(position.x - 1.0f, position.y - 1.0f, position.z - 1.0f);
         maximums.emplace_back(position.x + 1.0f, position.y + 1.0f, position.z + 1.0f);
     }
+}
+
+void GlmFrustumLoop(benchmark::State& state, int side)
+{
+    const int count = side * side;
+    std::vector<glm::vec3> minimums;
+    std::vector<glm::vec3> maximums;
+    GlmBoxes(side, minimums, maximums);
     float angle = 0.0f;
     for (auto _ : state) {
         angle += 0.01f;
-        const glm::vec3 eye(0.0f, 20.0f, 0.0f);
-        const glm::vec3 forward(std::sin(angle), 0.0f, std::cos(angle));
-        const glm::vec3 right(forward.z, 0.0f, -forward.x);
-        const glm::vec3 up(0.0f, 1.0f, 0.0f);
-        const float halfWidth = 0.5f;
-        const float halfHeight = 0.375f;
-        const glm::vec3 normals[6] = {forward,
-                                      -forward,
-                                      glm::normalize(right + forward * halfWidth),
-                                      glm::normalize(-right + forward * halfWidth),
-                                      glm::normalize(up + forward * halfHeight),
-                                      glm::normalize(-up + forward * halfHeight)};
-        const float distances[6] = {-glm::dot(forward, eye) - 1.0f, glm::dot(forward, eye) + 300.0f,
-                                    -glm::dot(normals[2], eye),    -glm::dot(normals[3], eye),
-                                    -glm::dot(normals[4], eye),    -glm::dot(normals[5], eye)};
-        int visible = 0;
-        for (int index = 0; index < count; ++index) {
-            bool inside = true;
-            for (int plane = 0; plane < 6 && inside; ++plane) {
-                const glm::vec3& n = normals[plane];
-                const glm::vec3 positive(n.x >= 0 ? maximums[index].x : minimums[index].x,
-                                         n.y >= 0 ? maximums[index].y : minimums[index].y,
-                                         n.z >= 0 ? maximums[index].z : minimums[index].z);
-                inside = glm::dot(n, positive) + distances[plane] >= 0.0f;
-            }
-            visible += inside ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(visible);
+        benchmark::DoNotOptimize(GlmBoxesInView(minimums.data(), maximums.data(), count, angle));
     }
+}
+
+// A frame of the 100,000-box walk and one of the glm loop over the same
+// boxes in each iteration, each timed on its own, so that both meet the
+// same state of a shared machine (its clock, its other work) and their
+// ratio does not drift with it as between two rows run seconds apart. The
+// glm loop's data passes through the caches between the walk's frames,
+// which can only slow the walk.
+void BM_CullingWalkWarm100kPaired(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    FrameScene scene(FrameScene::Culled, kLargeSide);
+    const int count = kLargeSide * kLargeSide;
+    std::vector<glm::vec3> minimums;
+    std::vector<glm::vec3> maximums;
+    GlmBoxes(kLargeSide, minimums, maximums);
+    float angle = 0.0f;
+    double oursSeconds = 0.0;
+    double peerSeconds = 0.0;
+    bool oursFirst = true;
+    auto timeOurs = [&] {
+        const Clock::time_point start = Clock::now();
+        scene.Turn();
+        benchmark::DoNotOptimize(scene.m_RenderContext->DrawScene());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto timePeer = [&] {
+        const Clock::time_point start = Clock::now();
+        angle += 0.01f;
+        benchmark::DoNotOptimize(GlmBoxesInView(minimums.data(), maximums.data(), count, angle));
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        // Alternating the order keeps either side from always finding the
+        // caches as the other left them.
+        if (oursFirst) {
+            oursSeconds += timeOurs();
+            peerSeconds += timePeer();
+        } else {
+            peerSeconds += timePeer();
+            oursSeconds += timeOurs();
+        }
+        oursFirst = !oursFirst;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    if (iterations > 0)
+        BenchRatio::KeepPair(state, oursSeconds / iterations, peerSeconds / iterations);
 }
 
 void BM_GlmFrustumLoop(benchmark::State& state) { GlmFrustumLoop(state, kSide); }
@@ -477,6 +542,7 @@ BENCHMARK(BM_CullingWalkWarm100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CullingWalkCold100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CullingWalkLeafByLeaf100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlmFrustumLoop100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CullingWalkWarm100kPaired)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -494,6 +560,8 @@ int main(int argc, char** argv)
                            "a glm frustum loop over 100,000 boxes (every box is rebuilt)", 5.0);
     BenchRatio::PrintRatio("BM_CullingWalkLeafByLeaf100k", "BM_GlmFrustumLoop100k",
                            "a glm frustum loop over 100,000 boxes (no plane rejection)");
+    BenchRatio::PrintPairRatio("BM_CullingWalkWarm100kPaired", "a glm frustum loop over 100,000 boxes, frame by frame",
+                               2.0);
     BenchRatio::PrintRatio("BM_FrameDrawn", "BM_NullRasterizerCallsOfAFrame", "the null rasterizer's own calls");
     // Times are kept in the benchmarks' unit, microseconds.
     const double frame = BenchRatio::TimeOf("BM_FrameDrawn");
