@@ -576,6 +576,48 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     int budget = limit - iterations;
     // The flags of the record to run, as the test that took it read them.
     OX_BEHAVIOR_FLAGS flags = at->Flags;
+    // The crossing of a record's outputs (some active, each bit k of its
+    // word) as CrossRecordOutputs makes it. When only one output is active
+    // and it has one plain link, that crossing comes down to the link's
+    // writes, with the record it pushes held when the push would put it on
+    // the top: that is done here, before anything is written, and anything
+    // else is left to CrossRecordOutputs, from the same state. The record
+    // it answers is the stack's top, and flags are its flags but for a
+    // held lone link's: those are not written, as the step that takes the
+    // record writes its flags first, and only a push writes them before.
+    auto crossLoneLink = [this, &plan, &stats, &stack, &flags](OXBehaviorRunState& state, uint32_t waiting)
+        __attribute__((always_inline)) -> OXBehaviorRunState* {
+        using Plan = OXBehaviorGraphPlan;
+        const Plan::Output* const output = plan.Outputs.data() + state.FirstOutput + __builtin_ctz(waiting);
+        const Plan::Edge* const edge = Plan::EdgeAt(plan.Edges.data(), output[0].FirstEdge);
+        auto crossAll = [&]() __attribute__((always_inline)) {
+            OXBehaviorRunState* const top = CrossRecordOutputs(plan, state, &stats, stack);
+            if (top)
+                flags = top->Flags;
+            return top;
+        };
+        if ((waiting & (waiting - 1)) != 0 || output[1].FirstEdge - output[0].FirstEdge != sizeof(Plan::Edge) ||
+            edge->Kind != Plan::EdgePlain)
+            return crossAll();
+        OXBehaviorRunState& pushed =
+            *reinterpret_cast<OXBehaviorRunState*>(reinterpret_cast<char*>(plan.Records.data()) + edge->Pushed);
+        const OX_BEHAVIOR_FLAGS pushedFlags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+        if (pushedFlags & OXBEHAVIOR_INSTACK) {
+            state.OutputActivity.Active &= ~waiting;
+            plan.CrossedIn[edge->StartIndex] = plan.Runs;
+            pushed.InputActivity.Active |= edge->DestinationMask;
+            pushed.Flags = pushedFlags;
+            return nullptr;
+        }
+        if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority)
+            return crossAll();
+        // Held on the top, as the push would put it.
+        state.OutputActivity.Active &= ~waiting;
+        plan.CrossedIn[edge->StartIndex] = plan.Runs;
+        pushed.InputActivity.Active |= edge->DestinationMask;
+        flags = pushedFlags | OXBEHAVIOR_INSTACK;
+        return &pushed;
+    };
     for (;;) {
         // The record names the entry's behaviour, or the held record's.
         OXBehaviorRunState& state = *at;
@@ -594,19 +636,18 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         // taken from here, not from the stack.
         OXBehaviorRunState* next = nullptr;
         const uint32_t firstOutput = state.FirstOutput;
-        if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
-            if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
-                next = CrossRecordOutputs(plan, state, &stats, stack);
-            } else {
-                const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
-                CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
-                if (runEpoch != epoch)
-                    break;
-            }
+        const uint32_t waiting = state.OutputActivity.Active & state.OutputActivity.Bound;
+        if (waiting != 0 && __builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
+            next = crossLoneLink(state, waiting);
+        } else if (firstOutput == OXBehaviorRunState::OutputsApart) {
+            const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
+            CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
+            if (runEpoch != epoch)
+                break;
         }
         if (next) {
-            flags = next->Flags;
             if (__builtin_expect(budget < 0 || !(flags & OXBEHAVIOR_USEFUNCTION), 0)) {
+                next->Flags = flags;
                 stack.PushBack({ next->Behavior, next });
                 break;
             }
