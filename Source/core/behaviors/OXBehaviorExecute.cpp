@@ -1865,13 +1865,13 @@ void OXBehavior::EndGraph() { FinishGraph(); }
 
 __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
 {
-    // What stays active, once the counting links were counted: a graph
-    // with a link still counting does (its active flag, cleared first, is
-    // set again at once); with none, the sub-behaviours tell, read with
-    // the flag cleared.
-    auto settleIdle = [this]() __attribute__((always_inline)) {
+    // What stays active, once the counting links were counted.
+    auto settle = [this]() __attribute__((always_inline)) {
         m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
-        if (m_GraphData && StaysActiveAfterRun()) {
+        bool staysActive = m_GraphData && !m_GraphData->CountingLinks.IsEmpty();
+        if (!staysActive && m_GraphData)
+            staysActive = StaysActiveAfterRun();
+        if (staysActive) {
             m_Run->Flags |= OXBEHAVIOR_ACTIVE;
             return;
         }
@@ -1885,7 +1885,7 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
     // that this path keeps no registers for it.
     OXBehaviorGraphData* const graph = m_GraphData;
     if (!graph || graph->CountingLinks.IsEmpty()) {
-        settleIdle();
+        settle();
         return;
     }
     if (compiledGraphs && graph->CountingLinks.Size() == 1) {
@@ -1894,13 +1894,10 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
         if (plan && plan->Edition == graphEdits && link) {
             const uint32_t hint = plan->CountedSlot;
             if (hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
-                if (CountPlannedLink(*plan, hint)) {
-                    m_Run->Flags |= OXBEHAVIOR_ACTIVE;
-                    return;
-                }
                 // The list's one link goes.
-                graph->CountingLinks.PopBack();
-                settleIdle();
+                if (!CountPlannedLink(*plan, hint))
+                    graph->CountingLinks.PopBack();
+                settle();
                 return;
             }
         }
@@ -1963,11 +1960,7 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
         }
         counting.Resize(kept);
     }();
-    if (m_GraphData && !m_GraphData->CountingLinks.IsEmpty()) {
-        m_Run->Flags |= OXBEHAVIOR_ACTIVE;
-        return;
-    }
-    settleIdle();
+    settle();
 }
 
 // ---------------------------------------------------------------------------
