@@ -547,6 +547,8 @@ protected:
     void RunRecordStep(OXBehavior* behavior, OXBehaviorRunState& state, OXBehaviorManager* manager, OXStats& stats,
                        OXBehaviorContext& record);
     bool StaysActiveAfterRun() const;
+    // EndGraph's body, inline in the graph run.
+    void FinishGraph();
     // Execute without the timer; the graph run calls it for every step
     // while profiling is off.
     void UseBlockData(const OXBehaviorBlockData& data)
@@ -575,7 +577,7 @@ protected:
     void BeginRun(OXBehaviorManager* manager, OXStats* stats);
     int RunGraph(float deltaTime, OXBehaviorManager* manager);
     bool RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
-                         OXContext& context, OXStats& stats, OXBehaviorContext& record);
+                         OXContext& context);
     int RunFunction();
     void RunBlockStep(OXBehaviorManager* manager, OXStats& stats, OXBehaviorContext& record);
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
@@ -585,8 +587,7 @@ protected:
     void CompilePlan(OXBehaviorGraphPlan& plan);
     bool StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats, bool mayFold);
     bool FoldPlannedStack(OXBehaviorGraphPlan& plan);
-    void RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
-                        OXStats& stats, OXBehaviorContext& record);
+    void RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager);
     template <bool Folded>
     bool RunPlannedStep(OXBehaviorRunState& state, OXBehavior* behavior, uint64_t epoch, uint64_t moves,
                         OXBehaviorManager& manager, OXStats& stats, OXBehaviorContext& record);

@@ -401,12 +401,12 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     int iterations = 0;
     int result = OXBR_OK;
     if (folded)
-        RunFoldedSteps(*startPlan, limit, iterations, *manager, *stats, *record);
+        RunFoldedSteps(*startPlan, limit, iterations, *manager);
     // The first steps of a compiled start: what the loop checks first holds
     // (the form is the one just started, no state moved, no step ran), so
     // they are run at once; the loop goes on from what they leave.
     else if (startPlan && manager && context && limit >= 0 && !m_GraphData->Stack.IsEmpty())
-        RunPlannedSteps(*startPlan, limit, iterations, *manager, *context, *stats, *record);
+        RunPlannedSteps(*startPlan, limit, iterations, *manager, *context);
     // A sub-behaviour may change this graph: its data is read again at every step.
     while (m_GraphData && !m_GraphData->Stack.IsEmpty()) {
         if (iterations > limit) {
@@ -426,8 +426,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
             RefreshStackStates();
         XArray<OXStackEntry>& stack = m_GraphData->Stack;
         if (manager && context && compiledGraphs)
-            if (OXBehaviorGraphPlan* plan = CurrentPlan(); plan && RunPlannedSteps(*plan, limit, iterations, *manager,
-                                                                                   *context, *stats, *record))
+            if (OXBehaviorGraphPlan* plan = CurrentPlan();
+                plan && RunPlannedSteps(*plan, limit, iterations, *manager, *context))
                 continue;
         OXBehavior* next = stack.Back().Behavior;
         OXBehaviorRunState* state = stack.Back().State;
@@ -470,7 +470,7 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     }
     if (record)
         record->Behavior = callerBehavior;
-    EndGraph();
+    FinishGraph();
     if (manager)
         manager->SetCurrentBehavior(nullptr);
     return result;
@@ -549,10 +549,10 @@ __attribute__((noinline)) void OXBehavior::EndMovedStep(bool folded, OXBehaviorR
 // what stopped it. Between two steps nothing but crossings runs, so the
 // graph is made the manager's current behaviour again only on the way out.
 bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
-                                 OXContext& context, OXStats&, OXBehaviorContext&)
+                                 OXContext& context)
 {
-    // The statistics and the record handed in are the context's own: the
-    // loop reaches both from the context's one address.
+    // The statistics and the record are the context's own: the loop
+    // reaches both from the context's one address.
     OXStats& stats = context.GetCurrentFrameStats();
     OXBehaviorContext& record = context.GetBehaviorContext();
     // Profiling is switched only by a step (the epoch moves then): it is
@@ -576,6 +576,48 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     int budget = limit - iterations;
     // The flags of the record to run, as the test that took it read them.
     OX_BEHAVIOR_FLAGS flags = at->Flags;
+    // The crossing of a record's outputs (some active, each bit k of its
+    // word) as CrossRecordOutputs makes it. When only one output is active
+    // and it has one plain link, that crossing comes down to the link's
+    // writes, with the record it pushes held when the push would put it on
+    // the top: that is done here, before anything is written, and anything
+    // else is left to CrossRecordOutputs, from the same state. The record
+    // it answers is the stack's top, and flags are its flags but for a
+    // held lone link's: those are not written, as the step that takes the
+    // record writes its flags first, and only a push writes them before.
+    auto crossLoneLink = [this, &plan, &stats, &stack, &flags](OXBehaviorRunState& state, uint32_t waiting)
+        __attribute__((always_inline)) -> OXBehaviorRunState* {
+        using Plan = OXBehaviorGraphPlan;
+        const Plan::Output* const output = plan.Outputs.data() + state.FirstOutput + __builtin_ctz(waiting);
+        const Plan::Edge* const edge = Plan::EdgeAt(plan.Edges.data(), output[0].FirstEdge);
+        auto crossAll = [&]() __attribute__((always_inline)) {
+            OXBehaviorRunState* const top = CrossRecordOutputs(plan, state, &stats, stack);
+            if (top)
+                flags = top->Flags;
+            return top;
+        };
+        if ((waiting & (waiting - 1)) != 0 || output[1].FirstEdge - output[0].FirstEdge != sizeof(Plan::Edge) ||
+            edge->Kind != Plan::EdgePlain)
+            return crossAll();
+        OXBehaviorRunState& pushed =
+            *reinterpret_cast<OXBehaviorRunState*>(reinterpret_cast<char*>(plan.Records.data()) + edge->Pushed);
+        const OX_BEHAVIOR_FLAGS pushedFlags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+        if (pushedFlags & OXBEHAVIOR_INSTACK) {
+            state.OutputActivity.Active &= ~waiting;
+            plan.CrossedIn[edge->StartIndex] = plan.Runs;
+            pushed.InputActivity.Active |= edge->DestinationMask;
+            pushed.Flags = pushedFlags;
+            return nullptr;
+        }
+        if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority)
+            return crossAll();
+        // Held on the top, as the push would put it.
+        state.OutputActivity.Active &= ~waiting;
+        plan.CrossedIn[edge->StartIndex] = plan.Runs;
+        pushed.InputActivity.Active |= edge->DestinationMask;
+        flags = pushedFlags | OXBEHAVIOR_INSTACK;
+        return &pushed;
+    };
     for (;;) {
         // The record names the entry's behaviour, or the held record's.
         OXBehaviorRunState& state = *at;
@@ -594,19 +636,18 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         // taken from here, not from the stack.
         OXBehaviorRunState* next = nullptr;
         const uint32_t firstOutput = state.FirstOutput;
-        if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
-            if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
-                next = CrossRecordOutputs(plan, state, &stats, stack);
-            } else {
-                const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
-                CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
-                if (runEpoch != epoch)
-                    break;
-            }
+        const uint32_t waiting = state.OutputActivity.Active & state.OutputActivity.Bound;
+        if (waiting != 0 && __builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
+            next = crossLoneLink(state, waiting);
+        } else if (firstOutput == OXBehaviorRunState::OutputsApart) {
+            const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
+            CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
+            if (runEpoch != epoch)
+                break;
         }
         if (next) {
-            flags = next->Flags;
             if (__builtin_expect(budget < 0 || !(flags & OXBEHAVIOR_USEFUNCTION), 0)) {
+                next->Flags = flags;
                 stack.PushBack({ next->Behavior, next });
                 break;
             }
@@ -631,12 +672,10 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
 // flagged in-stack, and nothing a step crosses pushes. The stack is written
 // out before the loop returns (the general loop goes on from its entries),
 // and when the epoch moves, before anything else is done.
-void OXBehavior::RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
-                                OXStats&, OXBehaviorContext&)
+void OXBehavior::RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager)
 {
-    // The statistics and the record handed in are those of this graph's
-    // context, which a folded run has: the loop reaches both from its one
-    // address.
+    // The statistics and the record are those of this graph's context,
+    // which a folded run has: the loop reaches both from its one address.
     OXContext& context = *m_Context;
     OXStats& stats = context.GetCurrentFrameStats();
     OXBehaviorContext& record = context.GetBehaviorContext();
@@ -1768,7 +1807,7 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan&
 
 // A sub-behaviour still active or waiting for a message; a current form
 // reads its records in place of the behaviours it keeps.
-inline bool OXBehavior::StaysActiveAfterRun() const
+__attribute__((always_inline)) inline bool OXBehavior::StaysActiveAfterRun() const
 {
     constexpr OX_BEHAVIOR_FLAGS Pending = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_WAITSFORMESSAGE;
     const OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
@@ -1822,7 +1861,9 @@ __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehavi
     return false;
 }
 
-void OXBehavior::EndGraph()
+void OXBehavior::EndGraph() { FinishGraph(); }
+
+__attribute__((always_inline)) inline void OXBehavior::FinishGraph()
 {
     // What stays active, once the counting links were counted.
     auto settle = [this]() __attribute__((always_inline)) {
@@ -1853,8 +1894,9 @@ void OXBehavior::EndGraph()
         if (plan && plan->Edition == graphEdits && link) {
             const uint32_t hint = plan->CountedSlot;
             if (hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
+                // The list's one link goes.
                 if (!CountPlannedLink(*plan, hint))
-                    graph->CountingLinks.Resize(0);
+                    graph->CountingLinks.PopBack();
                 settle();
                 return;
             }
