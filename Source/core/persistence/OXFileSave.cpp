@@ -337,6 +337,7 @@ void OXFileSaveNames::Free()
         OXDeletePointer(block.Bytes);
     Blocks.Clear();
     Used = 0;
+    TableNameBytes = 0;
 }
 
 int* OXFileSaveWords::TakeFromNewBlock(int count, int64_t expectedWords)
@@ -410,6 +411,8 @@ void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
             if (!entry.Name)
                 entry.Name = OXStrdup(name);
         }
+        if (entry.Name)
+            m_SaveNames.TableNameBytes += static_cast<int64_t>(length);
     }
     entry.SaveFlags = flags;
     const int index = m_FileObjects.Size();
@@ -622,18 +625,17 @@ OXERROR OXFile::EndSave()
     // Nothing below changes how the save packs.
     const PackSettings packing{OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()),
                                m_Context->GetCompressionLevel()};
-    // Streamed, header 1's size is known before the walk (its names are
-    // measured first), so the walk writes each record with its offset from
-    // the file's start and hands the records over as they are written, into
-    // bytes reserved for the whole of header 1, which never move.
+    // Streamed, header 1's size is known before the walk (from the names'
+    // lengths the entries were made with), so the walk writes each record
+    // with its offset from the file's start and hands the records over as
+    // they are written, into bytes reserved for the whole of header 1, which
+    // never move. Should the walk find another size, the stream is left.
     int64_t streamedHdr1Size = 0;
     uint32_t objectPartBase = 0;
     bool streamed = false;
     if (streaming && packing.Packed) {
-        streamedHdr1Size = hdr1Size + TableEntryBytes * static_cast<int64_t>(entryCount);
-        for (int index = 0; index < entryCount; ++index)
-            if (entries[index].Name)
-                streamedHdr1Size += static_cast<int64_t>(std::strlen(entries[index].Name));
+        streamedHdr1Size =
+            hdr1Size + TableEntryBytes * static_cast<int64_t>(entryCount) + m_SaveNames.TableNameBytes;
         constexpr int64_t MostStreamed = int64_t{256} << 20;
         if (streamedHdr1Size >= SmallestHeader1PackedApart && streamedHdr1Size <= MostStreamed) {
             hdr1Bytes.Reserve(static_cast<int>(streamedHdr1Size));

@@ -723,7 +723,9 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset)
 
 // Tables large enough for header 1 to be deflated while it is written
 // (names missing, empty, short and of kilobytes; some objects saved as
-// references), saved packed at every level and unpacked: each packed section is what compress2 gives for
+// references; an entry renamed afterwards, which the header's size measured
+// from the names the entries were made with misses), saved packed at every
+// level and unpacked: each packed section is what compress2 gives for
 // the unpacked save's section, kept only when smaller, so the table written
 // with its final offsets and handed over piece by piece holds what the table
 // written whole did, and deflates as it would.
@@ -756,6 +758,10 @@ TEST(OXFileSave, AHeader1PackedWhileWrittenIsTheUnpackedOneDeflated)
         std::vector<bool> asReference(objects.size());
         for (size_t index = 0; index < objects.size(); ++index)
             asReference[index] = random() % 6 == 0;
+        // Some tables have an entry renamed after it was made, shorter or
+        // longer than the name it was made with.
+        const int renamed = static_cast<int>(random() % 4000);
+        const std::string name(round % 3 == 1 ? 3 : 9000, 'r');
         std::vector<uint8_t> files[2];
         for (const int mode : {0, 1}) {
             context->SetFileWriteMode(static_cast<OX_FILE_WRITEMODE>(mode));
@@ -767,6 +773,8 @@ TEST(OXFileSave, AHeader1PackedWhileWrittenIsTheUnpackedOneDeflated)
                     file.SaveObjectAsReference(objects[static_cast<size_t>(index)]);
             for (int index = 0; index < saved; ++index)
                 file.SaveObject(objects[static_cast<size_t>(index)], 0xFFFFFFFF);
+            if (round % 3 > 0)
+                file.m_FileObjects[renamed].Name = OXStrdup(name.c_str());
             ASSERT_EQ(file.EndSave(), OX_OK);
             files[mode] = FileBytes(path);
             ASSERT_GE(files[mode].size(), size_t{64});
