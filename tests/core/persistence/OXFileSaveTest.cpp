@@ -4,6 +4,8 @@
 // against chunks from the heap that allocate their own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -11,11 +13,13 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
+#include "OXDataArray.h"
 #include "OXFile.h"
 #include "OXFileFormat.h"
 #include "OXGUID.h"
@@ -719,6 +723,39 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset)
            static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
+// Each section of the packed save is what compress2 gives at the level for
+// the unpacked save's section, kept only when smaller.
+void ExpectSectionsAreTheUnpackedOnesPacked(const std::vector<uint8_t>& unpacked, const std::vector<uint8_t>& packed,
+                                            int level)
+{
+    ASSERT_GE(unpacked.size(), size_t{64});
+    ASSERT_GE(packed.size(), size_t{64});
+    const size_t hdr1Size = WordAt(unpacked, 28);
+    const size_t dataSize = WordAt(unpacked, 32);
+    ASSERT_EQ(WordAt(unpacked, 60), hdr1Size);
+    ASSERT_EQ(unpacked.size(), 64 + hdr1Size + dataSize);
+    EXPECT_EQ(WordAt(packed, 60), hdr1Size);
+    EXPECT_EQ(WordAt(packed, 36), dataSize);
+    size_t at = 64;
+    for (const auto& [field, start, size] :
+         {std::tuple{28, size_t{64}, hdr1Size}, std::tuple{32, 64 + hdr1Size, dataSize}}) {
+        int expectedSize = 0;
+        void* expected = OXPackData(unpacked.data() + start, static_cast<int>(size), expectedSize, level);
+        const bool smaller = expected && expectedSize > 0 && static_cast<size_t>(expectedSize) < size;
+        const uint8_t* section = smaller ? static_cast<const uint8_t*>(expected) : unpacked.data() + start;
+        const size_t sectionSize = smaller ? static_cast<size_t>(expectedSize) : size;
+        EXPECT_EQ(WordAt(packed, static_cast<size_t>(field)), sectionSize);
+        const bool fits = at + sectionSize <= packed.size();
+        EXPECT_TRUE(fits);
+        if (fits) {
+            EXPECT_EQ(std::memcmp(packed.data() + at, section, sectionSize), 0);
+        }
+        at += sectionSize;
+        OXDeletePointer(expected);
+    }
+    EXPECT_EQ(at, packed.size());
+}
+
 } // namespace
 
 // Tables large enough for header 1 to be deflated while it is written
@@ -779,30 +816,98 @@ TEST(OXFileSave, AHeader1PackedWhileWrittenIsTheUnpackedOneDeflated)
             files[mode] = FileBytes(path);
             ASSERT_GE(files[mode].size(), size_t{64});
         }
-        const std::vector<uint8_t>& unpacked = files[0];
-        const std::vector<uint8_t>& packed = files[1];
-        const size_t hdr1Size = WordAt(unpacked, 28);
-        const size_t dataSize = WordAt(unpacked, 32);
-        ASSERT_EQ(WordAt(unpacked, 60), hdr1Size);
-        ASSERT_GE(hdr1Size, size_t{64 * 1024});
-        ASSERT_EQ(unpacked.size(), 64 + hdr1Size + dataSize);
-        EXPECT_EQ(WordAt(packed, 60), hdr1Size);
-        EXPECT_EQ(WordAt(packed, 36), dataSize);
-        size_t at = 64;
-        for (const auto& [field, start, size] :
-             {std::tuple{28, size_t{64}, hdr1Size}, std::tuple{32, 64 + hdr1Size, dataSize}}) {
-            int expectedSize = 0;
-            void* expected = OXPackData(unpacked.data() + start, static_cast<int>(size), expectedSize, level);
-            const bool smaller = expected && expectedSize > 0 && static_cast<size_t>(expectedSize) < size;
-            const uint8_t* section = smaller ? static_cast<const uint8_t*>(expected) : unpacked.data() + start;
-            const size_t sectionSize = smaller ? static_cast<size_t>(expectedSize) : size;
-            ASSERT_EQ(WordAt(packed, static_cast<size_t>(field)), sectionSize);
-            ASSERT_LE(at + sectionSize, packed.size());
-            EXPECT_EQ(std::memcmp(packed.data() + at, section, sectionSize), 0);
-            at += sectionSize;
-            OXDeletePointer(expected);
+        ASSERT_GE(WordAt(files[0], 28), uint32_t{64 * 1024});
+        ExpectSectionsAreTheUnpackedOnesPacked(files[0], files[1], level);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    OXCloseContext(context);
+    OXShutdown();
+}
+
+// Random compositions of groups, parameters and data arrays (names missing,
+// empty, short and long; some objects saved as references), of tables on
+// both sides of the size from which header 1 is deflated while it is
+// written, saved packed at random levels and unpacked: the packed save holds
+// the unpacked one's sections as compress2 packs them, whichever route
+// packed them.
+TEST(OXFileSave, RandomCompositionsPackedAreTheirUnpackedSectionsDeflated)
+{
+    ASSERT_EQ(OXStartUp(), OX_OK);
+    OXContext* context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("OXFileSaveTest-mixed-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::mt19937 random(7351);
+    const char* const parameterTypes[] = {"Integer", "Float", "String", "Boolean"};
+    for (int round = 0; round < 10; ++round) {
+        context->ClearAll();
+        context->SetCompressionLevel(1 + static_cast<int>(random() % 9));
+        const int level = context->GetCompressionLevel();
+        const int count = round % 2 == 0 ? 3800 + static_cast<int>(random() % 600) : 4100 + static_cast<int>(random() % 5000);
+        SCOPED_TRACE(testing::Message() << "round " << round << " level " << level << " objects " << count);
+        std::vector<OXObject*> objects;
+        for (int index = 0; index < count; ++index) {
+            const int naming = static_cast<int>(random() % 50);
+            const std::string name = naming == 0   ? std::string()
+                                     : naming == 1 ? std::string(1 + random() % 5000, static_cast<char>('a' + random() % 26))
+                                                   : "thing " + std::to_string(random() % 100000);
+            const char* given = naming == 2 ? nullptr : name.c_str();
+            const int kind = static_cast<int>(random() % 10);
+            OXObject* object = nullptr;
+            if (kind < 5) {
+                auto* group = static_cast<OXGroup*>(context->CreateObject(OXCID_GROUP, given));
+                for (int member = static_cast<int>(random() % 4); member > 0 && !objects.empty(); --member) {
+                    OXObject* candidate = objects[random() % objects.size()];
+                    if (OXIsChildClassOf(candidate->GetClassID(), OXCID_BEOBJECT))
+                        group->AddObject(static_cast<OXBeObject*>(candidate));
+                }
+                object = group;
+            } else if (kind < 8) {
+                OXParameterLocal* parameter =
+                    context->CreateOXParameterLocal(given, parameterTypes[random() % std::size(parameterTypes)]);
+                parameter->SetStringValue(std::to_string(random() % 1000).c_str());
+                object = parameter;
+            } else {
+                auto* array = static_cast<OXDataArray*>(context->CreateObject(OXCID_DATAARRAY, given));
+                array->InsertColumn(-1, OX_ARRAYTYPE_INT, "Score");
+                array->InsertColumn(-1, OX_ARRAYTYPE_STRING, "Label");
+                for (int row = static_cast<int>(random() % 12); row > 0; --row) {
+                    const int at = array->GetRowCount();
+                    array->AddRow();
+                    const int score = static_cast<int>(random() % 500);
+                    array->SetElementValue(at, 0, &score);
+                    array->SetElementStringValue(at, 1, ("label " + std::to_string(random() % 80)).c_str());
+                }
+                object = array;
+            }
+            ASSERT_NE(object, nullptr);
+            objects.push_back(object);
         }
-        EXPECT_EQ(at, packed.size());
+        // Some saved as references only, some also saved in full.
+        std::vector<bool> asReference(objects.size());
+        std::vector<bool> saved(objects.size());
+        for (size_t index = 0; index < objects.size(); ++index) {
+            asReference[index] = random() % 7 == 0;
+            saved[index] = !asReference[index] || random() % 2 == 0;
+        }
+        std::vector<uint8_t> files[2];
+        for (const int mode : {0, 1}) {
+            context->SetFileWriteMode(static_cast<OX_FILE_WRITEMODE>(mode));
+            const std::filesystem::path path = folder / (std::to_string(mode) + ".olc");
+            OXFile file(context);
+            ASSERT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+            for (size_t index = 0; index < objects.size(); ++index)
+                if (asReference[index])
+                    file.SaveObjectAsReference(objects[index]);
+            for (size_t index = 0; index < objects.size(); ++index)
+                if (saved[index])
+                    file.SaveObject(objects[index], 0xFFFFFFFF);
+            ASSERT_EQ(file.EndSave(), OX_OK);
+            files[mode] = FileBytes(path);
+        }
+        ExpectSectionsAreTheUnpackedOnesPacked(files[0], files[1], level);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
