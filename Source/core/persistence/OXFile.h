@@ -67,6 +67,9 @@ struct OXFileSaveNames
 {
     XArray<OXFileNameBlock> Blocks;
     size_t Used = 0; // bytes taken of the last block
+    // The lengths of the names the save's table entries were given, which
+    // sizes header 1 before its table is written.
+    int64_t TableNameBytes = 0;
 
     // A copy of length bytes and a terminating zero; null when no room
     // could be had.

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "OXContext.h"
 #include "NuMemory.h"
@@ -82,19 +83,47 @@ uint32_t OXFileFormat::Adler32(uint32_t adler, const void* data, size_t size)
     return static_cast<uint32_t>((s2 % Base) << 16 | (s1 % Base));
 }
 
+namespace {
+
+constexpr int StreamHeaderBytes = 2;
+constexpr int StreamTrailerBytes = 4;
+constexpr int DefaultMemoryLevel = 8;
+
+// The levels deflate takes the same way whatever room it has for output;
+// a stored stream's blocks follow that room, which the header changes.
+bool DeflatesAlikeInAnyRoom(int level) { return level != 0 && level >= Z_DEFAULT_COMPRESSION && level <= Z_BEST_COMPRESSION; }
+
+// The stream's header and Adler-32 around streamBytes of raw deflate at
+// packed + StreamHeaderBytes; the whole size, or -1 past 31 bits.
+int64_t CloseStream(Bytef* packed, uLong streamBytes, int level, uint32_t checksum)
+{
+    constexpr int DefaultLevel = 6;
+    // The header deflate writes for a 32 KB window at the level, with no
+    // dictionary: a multiple of 31.
+    const int effective = level == Z_DEFAULT_COMPRESSION ? DefaultLevel : level;
+    const uint32_t levelFlags = effective < 2 ? 0 : effective < 6 ? 1 : effective == 6 ? 2 : 3;
+    uint32_t header = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | levelFlags << 6;
+    header += 31 - header % 31;
+    packed[0] = static_cast<Bytef>(header >> 8);
+    packed[1] = static_cast<Bytef>(header);
+    Bytef* trailer = packed + StreamHeaderBytes + streamBytes;
+    trailer[0] = static_cast<Bytef>(checksum >> 24);
+    trailer[1] = static_cast<Bytef>(checksum >> 16);
+    trailer[2] = static_cast<Bytef>(checksum >> 8);
+    trailer[3] = static_cast<Bytef>(checksum);
+    const uLong total = StreamHeaderBytes + streamBytes + StreamTrailerBytes;
+    return total > 0x7FFFFFFFu ? -1 : static_cast<int64_t>(total);
+}
+
+} // namespace
+
 void* OXFileFormat::PackData(const void* bytes, int size, int& packedSize, int level)
 {
-    // A stored stream's blocks follow the room left for output, which the
-    // header changes; an unknown level is refused by both. Those take
-    // compress2 itself.
-    constexpr int StreamHeaderBytes = 2;
-    constexpr int StreamTrailerBytes = 4;
-    constexpr int DefaultLevel = 6;
-    constexpr int DefaultMemoryLevel = 8;
+    // The other levels take compress2 itself, which refuses an unknown one.
     packedSize = 0;
     if (!bytes || size <= 0)
         return nullptr;
-    if (level == 0 || level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION)
+    if (!DeflatesAlikeInAnyRoom(level))
         return OXPackData(bytes, size, packedSize, level);
     const uLong bound = compressBound(static_cast<uLong>(size));
     auto* packed = static_cast<Bytef*>(mynewarray(bound));
@@ -116,27 +145,95 @@ void* OXFileFormat::PackData(const void* bytes, int size, int& packedSize, int l
         mydeletearray(packed);
         return OXPackData(bytes, size, packedSize, level);
     }
-    // The header deflate writes for a 32 KB window at the level, with no
-    // dictionary: a multiple of 31.
-    const int effective = level == Z_DEFAULT_COMPRESSION ? DefaultLevel : level;
-    const uint32_t levelFlags = effective < 2 ? 0 : effective < 6 ? 1 : effective == 6 ? 2 : 3;
-    uint32_t header = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | levelFlags << 6;
-    header += 31 - header % 31;
-    packed[0] = static_cast<Bytef>(header >> 8);
-    packed[1] = static_cast<Bytef>(header);
-    const uint32_t checksum = Adler32(1, bytes, static_cast<size_t>(size));
-    Bytef* trailer = packed + StreamHeaderBytes + streamBytes;
-    trailer[0] = static_cast<Bytef>(checksum >> 24);
-    trailer[1] = static_cast<Bytef>(checksum >> 16);
-    trailer[2] = static_cast<Bytef>(checksum >> 8);
-    trailer[3] = static_cast<Bytef>(checksum);
-    const uLong total = StreamHeaderBytes + streamBytes + StreamTrailerBytes;
-    if (total > 0x7FFFFFFFu) {
+    const int64_t total = CloseStream(packed, streamBytes, level, Adler32(1, bytes, static_cast<size_t>(size)));
+    if (total < 0) {
         mydeletearray(packed);
         return nullptr;
     }
     packedSize = static_cast<int>(total);
     return packed;
+}
+
+OXFileFormat::PackStream::~PackStream() { Fail(); }
+
+void OXFileFormat::PackStream::Fail()
+{
+    if (m_Stream) {
+        deflateEnd(m_Stream);
+        delete m_Stream;
+        m_Stream = nullptr;
+    }
+    if (m_Packed)
+        mydeletearray(m_Packed);
+    m_Packed = nullptr;
+}
+
+bool OXFileFormat::PackStream::Begin(int size, int level)
+{
+    Fail();
+    m_Size = size;
+    m_Added = 0;
+    m_Level = level;
+    m_Checksum = 1;
+    if (size <= 0 || !DeflatesAlikeInAnyRoom(level))
+        return false;
+    const uLong bound = compressBound(static_cast<uLong>(size));
+    m_Packed = static_cast<uint8_t*>(mynewarray(bound));
+    m_Stream = m_Packed ? new (std::nothrow) z_stream{} : nullptr;
+    if (!m_Stream ||
+        deflateInit2(m_Stream, level, Z_DEFLATED, -MAX_WBITS, DefaultMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete m_Stream;
+        m_Stream = nullptr;
+        Fail();
+        return false;
+    }
+    m_Stream->next_out = m_Packed + StreamHeaderBytes;
+    m_Stream->avail_out = static_cast<uInt>(bound - StreamHeaderBytes - StreamTrailerBytes);
+    return true;
+}
+
+bool OXFileFormat::PackStream::Add(const void* bytes, int count)
+{
+    if (!m_Stream || count < 0 || count > m_Size - m_Added) {
+        Fail();
+        return false;
+    }
+    if (count == 0)
+        return true;
+    m_Checksum = Adler32(m_Checksum, bytes, static_cast<size_t>(count));
+    m_Stream->next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+    m_Stream->avail_in = static_cast<uInt>(count);
+    // The room for output holds the whole stream, so deflate takes every
+    // byte; one that stops short has failed.
+    while (m_Stream->avail_in > 0) {
+        const uInt before = m_Stream->avail_in;
+        if (deflate(m_Stream, Z_NO_FLUSH) != Z_OK || m_Stream->avail_in == before) {
+            Fail();
+            return false;
+        }
+    }
+    m_Added += count;
+    return true;
+}
+
+bool OXFileFormat::PackStream::End(void*& packed, int& packedSize)
+{
+    packed = nullptr;
+    packedSize = 0;
+    if (!m_Stream || m_Added != m_Size || deflate(m_Stream, Z_FINISH) != Z_STREAM_END) {
+        Fail();
+        return false;
+    }
+    const int64_t total = CloseStream(m_Packed, m_Stream->total_out, m_Level, m_Checksum);
+    if (total < 0) {
+        Fail();
+        return false;
+    }
+    packed = m_Packed;
+    packedSize = static_cast<int>(total);
+    m_Packed = nullptr;
+    Fail();
+    return true;
 }
 
 namespace {

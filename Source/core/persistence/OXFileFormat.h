@@ -226,6 +226,35 @@ public:
     // raw between the stream's header and its Adler-32, which is taken
     // apart in a fraction of zlib's time.
     static void* PackData(const void* bytes, int size, int& packedSize, int level);
+    // PackData's bytes for bytes handed over piece by piece, in order: the
+    // pieces go through one deflate without a flush between them, whose
+    // output depends only on the bytes and the level, not on where they
+    // were cut. Begin refuses (and End after it) where PackData would take
+    // another route: the caller then packs the whole with PackData.
+    class PackStream
+    {
+    public:
+        PackStream() = default;
+        ~PackStream();
+        PackStream(const PackStream&) = delete;
+        PackStream& operator=(const PackStream&) = delete;
+
+        // size is the count of bytes the pieces will hold in all.
+        bool Begin(int size, int level);
+        bool Add(const void* bytes, int count);
+        // After size bytes: PackData's buffer and size, which the caller
+        // frees; false when the stream failed anywhere.
+        bool End(void*& packed, int& packedSize);
+
+    private:
+        void Fail();
+        struct z_stream_s* m_Stream = nullptr;
+        uint8_t* m_Packed = nullptr;
+        int m_Size = 0;
+        int m_Added = 0;
+        int m_Level = 0;
+        uint32_t m_Checksum = 1;
+    };
 
     // Header 1, reading. Each refuses a count or size that is negative or
     // that the remaining bytes cannot hold, and then leaves its destination

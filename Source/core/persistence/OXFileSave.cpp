@@ -2,7 +2,9 @@
 // and the managers' data, and writing the file so that a failed save never
 // destroys the file it was to replace.
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "NuMemory.h"
@@ -142,6 +144,109 @@ int ReservedHeader1Bytes(int64_t otherBytes, int entryCount, const OXFileSaveNam
     return bytes <= MostReserved ? static_cast<int>(bytes) : 0;
 }
 
+// Header 1 deflated on a thread of its own while it is being written. The
+// thread starts before the objects' Saves and waits; the table's walk then
+// hands it the records as they are written, and it deflates each piece as
+// it comes (PackStream, which gives what one deflate of the whole gives),
+// so that the deflate has begun where a thread started after the walk would
+// only be starting.
+class Header1Packer
+{
+public:
+    Header1Packer() = default;
+    ~Header1Packer()
+    {
+        Stop();
+        OXDeletePointer(m_Packed);
+    }
+    Header1Packer(const Header1Packer&) = delete;
+    Header1Packer& operator=(const Header1Packer&) = delete;
+
+    bool Start() { return m_Thread.Start([this] { Run(); }); }
+    // The bytes, which stay where they are until the thread is joined, the
+    // size they will have, and the level.
+    void Begin(const uint8_t* bytes, int size, int level)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_Lock);
+            m_Bytes = bytes;
+            m_Size = size;
+            m_Level = level;
+            m_Begun = true;
+        }
+        m_Changed.notify_one();
+    }
+    // The first written bytes are final.
+    void Offer(int written)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_Lock);
+            m_Written = written;
+        }
+        m_Changed.notify_one();
+    }
+    // The thread told to leave what it has not deflated, and joined.
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_Lock);
+            m_Stopped = true;
+        }
+        m_Changed.notify_one();
+        m_Thread.Join();
+    }
+    // Joins the thread once every byte was offered. True with PackData's
+    // bytes for the whole (the caller's to free) when the stream gave them.
+    bool Finish(void*& packed, int& packedSize)
+    {
+        m_Thread.Join();
+        packed = m_Packed;
+        packedSize = m_PackedSize;
+        m_Packed = nullptr;
+        return m_Packs;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Changed.wait(lock, [this] { return m_Begun || m_Stopped; });
+        if (m_Stopped)
+            return;
+        const uint8_t* bytes = m_Bytes;
+        const int size = m_Size;
+        lock.unlock();
+        bool going = m_Stream.Begin(size, m_Level);
+        int done = 0;
+        while (going && done < size) {
+            lock.lock();
+            m_Changed.wait(lock, [this, done] { return m_Written > done || m_Stopped; });
+            const int written = m_Stopped ? done : m_Written;
+            going = !m_Stopped && written <= size;
+            lock.unlock();
+            if (going)
+                going = m_Stream.Add(bytes + done, written - done);
+            done = written;
+        }
+        m_Packs = going && m_Stream.End(m_Packed, m_PackedSize);
+    }
+
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    const uint8_t* m_Bytes = nullptr;
+    int m_Size = 0;
+    int m_Level = 0;
+    int m_Written = 0;
+    bool m_Begun = false;
+    bool m_Stopped = false;
+    // Written by the thread, read once it is joined.
+    OXFileFormat::PackStream m_Stream;
+    void* m_Packed = nullptr;
+    int m_PackedSize = 0;
+    bool m_Packs = false;
+    OXJoinedThread m_Thread;
+};
+
 bool WriteInt(OxPlatform::AtomicFileWriter& writer, int32_t value)
 {
     uint8_t bytes[4];
@@ -232,6 +337,7 @@ void OXFileSaveNames::Free()
         OXDeletePointer(block.Bytes);
     Blocks.Clear();
     Used = 0;
+    TableNameBytes = 0;
 }
 
 int* OXFileSaveWords::TakeFromNewBlock(int count, int64_t expectedWords)
@@ -305,6 +411,8 @@ void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
             if (!entry.Name)
                 entry.Name = OXStrdup(name);
         }
+        if (entry.Name)
+            m_SaveNames.TableNameBytes += static_cast<int64_t>(length);
     }
     entry.SaveFlags = flags;
     const int index = m_FileObjects.Size();
@@ -480,6 +588,13 @@ void OXFile::ComputeDependencies()
 
 OXERROR OXFile::EndSave()
 {
+    // A table of that many entries makes a header 1 packed apart, whatever
+    // their names; its thread waits from here on, and is joined before the
+    // bytes it reads go.
+    XArray<uint8_t> hdr1Bytes;
+    Header1Packer streamedHdr1;
+    const bool streaming = OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()) &&
+                           m_FileObjects.Size() >= SmallestHeader1PackedApart / TableEntryBytes && streamedHdr1.Start();
     for (OXObject* object : m_ReferencedObjects)
         object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
     AnnounceScriptsToSave(m_Context, m_FileObjects);
@@ -507,8 +622,35 @@ OXERROR OXFile::EndSave()
     const int entryCount = m_FileObjects.Size();
     OXFileObject* entries = m_FileObjects.Begin();
     XArray<OXObject*> unmarked;
-    XArray<uint8_t> hdr1Bytes;
-    hdr1Bytes.Reserve(ReservedHeader1Bytes(hdr1Size, entryCount, m_SaveNames));
+    // Nothing below changes how the save packs.
+    const PackSettings packing{OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()),
+                               m_Context->GetCompressionLevel()};
+    // Streamed, header 1's size is known before the walk (from the names'
+    // lengths the entries were made with), so the walk writes each record
+    // with its offset from the file's start and hands the records over as
+    // they are written, into bytes reserved for the whole of header 1, which
+    // never move. Should the walk find another size, the stream is left.
+    int64_t streamedHdr1Size = 0;
+    uint32_t objectPartBase = 0;
+    bool streamed = false;
+    if (streaming && packing.Packed) {
+        streamedHdr1Size =
+            hdr1Size + TableEntryBytes * static_cast<int64_t>(entryCount) + m_SaveNames.TableNameBytes;
+        constexpr int64_t MostStreamed = int64_t{256} << 20;
+        if (streamedHdr1Size >= SmallestHeader1PackedApart && streamedHdr1Size <= MostStreamed) {
+            hdr1Bytes.Reserve(static_cast<int>(streamedHdr1Size));
+            streamed = hdr1Bytes.Capacity() >= streamedHdr1Size;
+        }
+        if (streamed) {
+            objectPartBase = static_cast<uint32_t>(OXFileHeaderSize + streamedHdr1Size + managerPartSize);
+            streamedHdr1.Begin(hdr1Bytes.Begin(), static_cast<int>(streamedHdr1Size), packing.Level);
+        }
+    }
+    if (!streamed) {
+        streamedHdr1.Stop();
+        hdr1Bytes.Reserve(ReservedHeader1Bytes(hdr1Size, entryCount, m_SaveNames));
+    }
+    constexpr int EntriesAPiece = 1024;
     int tableSize = 0;
     for (int index = 0; index < entryCount; ++index) {
         if (index + EntriesAhead < entryCount) {
@@ -529,15 +671,24 @@ OXERROR OXFile::EndSave()
             object->ModifyObjectFlags(0, OX_OBJECT_FILEREFERENCE);
             unmarked.PushBack(object);
         }
+        // The bytes the thread reads never move: a record that would not
+        // fit (which measured names never make) ends the stream first.
+        if (streamed && tableSize + TableEntryBytes + static_cast<int64_t>(nameLength) > hdr1Bytes.Capacity()) {
+            streamedHdr1.Stop();
+            streamed = false;
+        }
         // A header 1 beyond that size fails the save below.
         if (hdr1Size <= INT_MAX)
             tableSize = OXFileFormat::StoreObjectTableEntry(entry.Object, entry.ObjectCid,
-                                                            static_cast<uint32_t>(entry.FileIndex), entry.Name,
-                                                            nameLength, hdr1Bytes, tableSize);
+                                                            static_cast<uint32_t>(entry.FileIndex) + objectPartBase,
+                                                            entry.Name, nameLength, hdr1Bytes, tableSize);
+        if (streamed && index % EntriesAPiece == EntriesAPiece - 1)
+            streamedHdr1.Offer(tableSize);
     }
     hdr1Bytes.Resize(tableSize);
     const int64_t dataSize = managerPartSize + objectPartSize;
     if (hdr1Size + dataSize + OXFileHeaderSize > INT_MAX) {
+        streamedHdr1.Stop();
         // A save that writes nothing leaves the marks as they were.
         for (OXObject* object : unmarked)
             object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
@@ -546,6 +697,13 @@ OXERROR OXFile::EndSave()
     }
     // The table is written with each offset from the file's start.
     const int objectPartOffset = static_cast<int>(OXFileHeaderSize + hdr1Size + managerPartSize);
+    // A stream whose size was not the size found leaves the rest to the
+    // route below, its records given the offsets they lack.
+    if (streamed && hdr1Size != streamedHdr1Size) {
+        streamedHdr1.Stop();
+        streamed = false;
+    }
+    const uint32_t offsetsLacking = static_cast<uint32_t>(objectPartOffset) - objectPartBase;
 
     OXFileHeader header =
         OXFileFormat::MakeHeader(m_Context->GetFileWriteMode(), static_cast<int>(hdr1Size), static_cast<int>(dataSize),
@@ -553,9 +711,16 @@ OXERROR OXFile::EndSave()
                                  m_Context->GetLumivoreEdition(), m_Context->GetLumivoreBuild());
 
     // The rest of header 1.
-    OXFileFormat::AddToObjectTableOffsets(hdr1Bytes.Begin(), hdr1Bytes.Size(), objectPartOffset);
+    if (offsetsLacking != 0)
+        OXFileFormat::AddToObjectTableOffsets(hdr1Bytes.Begin(), hdr1Bytes.Size(), static_cast<int>(offsetsLacking));
     OXFileFormat::WritePluginDependencies(m_PluginsDep, hdr1Bytes);
     OXFileFormat::WriteIncludedFilesAnnouncement(m_IncludedFiles.Size(), hdr1Bytes);
+    if (streamed) {
+        if (hdr1Bytes.Size() == streamedHdr1Size)
+            streamedHdr1.Offer(hdr1Bytes.Size());
+        else
+            streamedHdr1.Stop();
+    }
     // Header 1 is deflated from where it was written; it is written as it
     // stands when its deflated form is not smaller.
     const uint8_t* hdr1Unpacked = hdr1Bytes.Begin();
@@ -569,14 +734,14 @@ OXERROR OXFile::EndSave()
     // Header 1 is deflated on a thread of its own while the data section is
     // gathered and deflated here: each is packed alone, as one after the
     // other would be, so the bytes are the same. A small header 1 is not
-    // worth a thread, and without one it is packed here first.
-    const PackSettings packing{OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()),
-                               m_Context->GetCompressionLevel()};
+    // worth a thread, and without one it is packed here first. Header 1
+    // streamed has its thread at work already.
     const auto packHdr1 = [&packing, hdr1Unpacked, hdr1UnpackedSize, &hdr1Packed] {
         PackIfSmaller(packing, hdr1Unpacked, hdr1UnpackedSize, hdr1Packed);
     };
     OXJoinedThread hdr1Packer;
-    if (!packing.Packed || hdr1UnpackedSize < SmallestHeader1PackedApart || !hdr1Packer.Start(packHdr1))
+    if (!streamed &&
+        (!packing.Packed || hdr1UnpackedSize < SmallestHeader1PackedApart || !hdr1Packer.Start(packHdr1)))
         packHdr1();
 
     uint8_t* cursor = data.Data();
@@ -616,6 +781,18 @@ OXERROR OXFile::EndSave()
         m_FileObjects.Clear();
     PackIfSmaller(packing, data);
     hdr1Packer.Join();
+    if (streamed) {
+        // Kept only when strictly smaller, as PackIfSmaller keeps it; where
+        // the stream failed, header 1 is packed here.
+        void* packed = nullptr;
+        int packedSize = 0;
+        if (!streamedHdr1.Finish(packed, packedSize))
+            packHdr1();
+        else if (packed && packedSize > 0 && packedSize < hdr1UnpackedSize)
+            hdr1Packed.Replace(packed, packedSize);
+        else
+            OXDeletePointer(packed);
+    }
 
     const uint8_t* hdr1 = hdr1Packed.Data() ? hdr1Packed.Data() : hdr1Unpacked;
     const int hdr1Stored = hdr1Packed.Data() ? hdr1Packed.Size() : hdr1UnpackedSize;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -64,6 +65,8 @@ public:
     }
     OXStateChunk* Save(OXFile* file, uint32_t flags) override
     {
+        if (Value == SaveThrowsAt)
+            throw std::bad_alloc();
         OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, OXObject::Save(file, flags));
         chunk->WriteIdentifier(ProbeIdentifier);
         chunk->WriteInt(Value);
@@ -181,6 +184,10 @@ public:
     static constexpr int LoadReaperValue = -2;
     inline static bool FailLoad = false;
     inline static bool ThrowOnOddValues = false;
+    // The probe of that value throws from its Save; no probe holds the least
+    // int.
+    static constexpr int NoSaveThrows = INT_MIN;
+    inline static int SaveThrowsAt = NoSaveThrows;
     inline static bool CheckFinds = false;
     inline static int FindChecks = 0;
     inline static int FindMismatches = 0;
@@ -269,6 +276,7 @@ protected:
         fs::create_directories(m_Folder);
         ProbeObject::FailLoad = false;
         ProbeObject::ThrowOnOddValues = false;
+        ProbeObject::SaveThrowsAt = ProbeObject::NoSaveThrows;
         ProbeObject::CheckFinds = false;
     }
     void TearDown() override
@@ -1415,6 +1423,77 @@ TEST_F(OXFileLoadSaveTest, SavingNeverCreatesOrDestroysFilesOnFailure)
     // A save that works replaces it.
     EXPECT_EQ(Save(target, objects), OX_OK);
     EXPECT_EQ(std::memcmp(ReadBytes(target).data(), "Orla", 4), 0);
+}
+
+// A save whose table is large enough for header 1 to be deflated on a
+// thread while it is written, failing once that thread waits or works: an
+// object's Save that throws (the throw reaches the caller), a write cut
+// short, a folder gone before the file is written. Each joins the thread,
+// reports the failure and leaves the previous file as it was with no
+// temporary file beside it; the next save works.
+TEST_F(OXFileLoadSaveTest, ALargeSaveFailingMidWayLeavesThePreviousFile)
+{
+    m_Context->SetFileWriteMode(1);
+    m_Context->SetCompressionLevel(6);
+    OXObjectArray objects;
+    for (int index = 0; index < 5000; ++index)
+        objects.InsertRear(MakeProbe(("probe " + std::to_string(index)).c_str(), index));
+    const fs::path target = m_Folder / "kept.olc";
+    const std::vector<uint8_t> previous(32, 'p');
+    WriteBytes(target, previous);
+    const auto entries = [this] {
+        int count = 0;
+        for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(m_Folder))
+            ++count;
+        return count;
+    };
+
+    ProbeObject::SaveThrowsAt = 4321;
+    {
+        OXFile file(m_Context);
+        ASSERT_EQ(file.StartSave(target.c_str()), OX_OK);
+        file.SaveObjects(&objects, 0xFFFFFFFF);
+        EXPECT_THROW(file.EndSave(), std::bad_alloc);
+        file.FinalizeSaveState();
+    }
+    ProbeObject::SaveThrowsAt = ProbeObject::NoSaveThrows;
+    EXPECT_EQ(m_Context->IsInSave(), 0);
+    EXPECT_EQ(ReadBytes(target), previous);
+    EXPECT_EQ(entries(), 1);
+
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {4096, limit.rlim_max};
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const OXERROR cutShort = Save(target, objects);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(cutShort, OXERR_WRITEFAILED);
+    EXPECT_EQ(ReadBytes(target), previous);
+    EXPECT_EQ(entries(), 1);
+
+    const fs::path gone = m_Folder / "gone";
+    fs::create_directories(gone);
+    {
+        OXFile file(m_Context);
+        ASSERT_EQ(file.StartSave((gone / "x.olc").c_str()), OX_OK);
+        file.SaveObjects(&objects, 0xFFFFFFFF);
+        fs::remove_all(gone);
+        EXPECT_EQ(file.EndSave(), OXERR_CANNOTWRITE);
+    }
+    EXPECT_EQ(m_Context->IsInSave(), 0);
+    EXPECT_EQ(entries(), 1);
+
+    ASSERT_EQ(Save(target, objects), OX_OK);
+    const std::vector<uint8_t> bytes = ReadBytes(target);
+    ASSERT_GE(bytes.size(), size_t{64});
+    EXPECT_EQ(std::memcmp(bytes.data(), "Orla", 4), 0);
+    EXPECT_EQ(ReadWord(bytes, 44), 5000u);
+    m_Context->ClearAll();
+    OXFile loader(m_Context);
+    ASSERT_EQ(loader.Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
+    EXPECT_EQ(m_Context->GetObjectsCountByClassID(ProbeObject::m_ClassID), 5000);
 }
 
 TEST_F(OXFileLoadSaveTest, SaveTableOrderAndReferences)

@@ -4,18 +4,26 @@
 // against chunks from the heap that allocate their own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
+#include "OXDataArray.h"
 #include "OXFile.h"
 #include "OXFileFormat.h"
 #include "OXGUID.h"
+#include "OXGroup.h"
 #include "OXGlobals.h"
 #include "OXMessageManager.h"
 #include "OXParameterLocal.h"
@@ -624,6 +632,287 @@ TEST(OXFileSave, SectionsArePackedAsCompress2PacksThem)
     int packedSize = -1;
     EXPECT_EQ(OXFileFormat::PackData(nullptr, 10, packedSize, 5), nullptr);
     EXPECT_EQ(packedSize, 0);
+}
+
+// The same bytes handed to a stream in pieces against PackData of them all:
+// random bytes, runs and table-like text, from a byte to some hundreds of
+// kilobytes, cut at random (empty pieces, single bytes, pieces past the
+// window, one piece) at every level; the levels PackData sends to compress2
+// are refused, as are streams that end short or are given too much.
+TEST(OXFileSave, StreamsPackWhatPackingTheirBytesAtOnceGives)
+{
+    std::mt19937 random(7331);
+    const char* const words[] = {"Block ", "Script ", "Owner ", "\x01\x00\x00\x00", "\x10\x00\x00\x00", "row "};
+    for (int round = 0; round < 120; ++round) {
+        const int kind = round % 3;
+        const size_t size = round % 12 == 0 ? 1 + random() % 8 : random() % 8 == 0 ? random() % 200000 : random() % 9000;
+        std::vector<uint8_t> bytes;
+        while (bytes.size() < size) {
+            if (kind == 0) {
+                bytes.push_back(static_cast<uint8_t>(random()));
+            } else if (kind == 1) {
+                bytes.insert(bytes.end(), 1 + random() % 300, static_cast<uint8_t>(random() % 3));
+            } else {
+                const char* word = words[random() % std::size(words)];
+                bytes.insert(bytes.end(), word, word + std::strlen(word));
+                const std::string number = std::to_string(random() % 20000);
+                bytes.insert(bytes.end(), number.begin(), number.end());
+            }
+        }
+        bytes.resize(size);
+        for (const int level : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -2}) {
+            if (round % 3 != 0 && level != 6 && level != -1 && level != round % 10)
+                continue;
+            SCOPED_TRACE(testing::Message() << "round " << round << " level " << level << " size " << size);
+            int expectedSize = -1;
+            void* expected = OXFileFormat::PackData(bytes.data(), static_cast<int>(size), expectedSize, level);
+            OXFileFormat::PackStream stream;
+            const bool begun = stream.Begin(static_cast<int>(size), level);
+            ASSERT_EQ(begun, level != 0 && level >= -1 && level <= 9);
+            const int cut = static_cast<int>(random() % 4);
+            size_t at = 0;
+            bool added = true;
+            while (at < size && added) {
+                size_t piece = cut == 0 ? size : cut == 1 ? random() % 3 : random() % (cut == 2 ? 600 : 70000);
+                piece = std::min(piece, size - at);
+                added = stream.Add(bytes.data() + at, static_cast<int>(piece));
+                at += piece;
+            }
+            EXPECT_EQ(added, begun);
+            void* packed = nullptr;
+            int packedSize = -1;
+            const bool ended = stream.End(packed, packedSize);
+            ASSERT_EQ(ended, begun);
+            if (ended) {
+                ASSERT_NE(expected, nullptr);
+                ASSERT_EQ(packedSize, expectedSize);
+                EXPECT_EQ(std::memcmp(packed, expected, static_cast<size_t>(packedSize)), 0);
+            } else {
+                EXPECT_EQ(packed, nullptr);
+            }
+            OXDeletePointer(packed);
+            OXDeletePointer(expected);
+        }
+        if (size > 1) {
+            OXFileFormat::PackStream shortStream;
+            ASSERT_TRUE(shortStream.Begin(static_cast<int>(size), 6));
+            ASSERT_TRUE(shortStream.Add(bytes.data(), static_cast<int>(size) - 1));
+            void* packed = nullptr;
+            int packedSize = -1;
+            EXPECT_FALSE(shortStream.End(packed, packedSize));
+            EXPECT_EQ(packed, nullptr);
+            OXFileFormat::PackStream longStream;
+            ASSERT_TRUE(longStream.Begin(static_cast<int>(size) - 1, 6));
+            EXPECT_FALSE(longStream.Add(bytes.data(), static_cast<int>(size)));
+            EXPECT_FALSE(longStream.End(packed, packedSize));
+        }
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+           static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+// Each section of the packed save is what compress2 gives at the level for
+// the unpacked save's section, kept only when smaller.
+void ExpectSectionsAreTheUnpackedOnesPacked(const std::vector<uint8_t>& unpacked, const std::vector<uint8_t>& packed,
+                                            int level)
+{
+    ASSERT_GE(unpacked.size(), size_t{64});
+    ASSERT_GE(packed.size(), size_t{64});
+    const size_t hdr1Size = WordAt(unpacked, 28);
+    const size_t dataSize = WordAt(unpacked, 32);
+    ASSERT_EQ(WordAt(unpacked, 60), hdr1Size);
+    ASSERT_EQ(unpacked.size(), 64 + hdr1Size + dataSize);
+    EXPECT_EQ(WordAt(packed, 60), hdr1Size);
+    EXPECT_EQ(WordAt(packed, 36), dataSize);
+    size_t at = 64;
+    for (const auto& [field, start, size] :
+         {std::tuple{28, size_t{64}, hdr1Size}, std::tuple{32, 64 + hdr1Size, dataSize}}) {
+        int expectedSize = 0;
+        void* expected = OXPackData(unpacked.data() + start, static_cast<int>(size), expectedSize, level);
+        const bool smaller = expected && expectedSize > 0 && static_cast<size_t>(expectedSize) < size;
+        const uint8_t* section = smaller ? static_cast<const uint8_t*>(expected) : unpacked.data() + start;
+        const size_t sectionSize = smaller ? static_cast<size_t>(expectedSize) : size;
+        EXPECT_EQ(WordAt(packed, static_cast<size_t>(field)), sectionSize);
+        const bool fits = at + sectionSize <= packed.size();
+        EXPECT_TRUE(fits);
+        if (fits) {
+            EXPECT_EQ(std::memcmp(packed.data() + at, section, sectionSize), 0);
+        }
+        at += sectionSize;
+        OXDeletePointer(expected);
+    }
+    EXPECT_EQ(at, packed.size());
+}
+
+} // namespace
+
+// Tables large enough for header 1 to be deflated while it is written
+// (names missing, empty, short and of kilobytes; some objects saved as
+// references; an entry renamed afterwards, which the header's size measured
+// from the names the entries were made with misses), saved packed at every
+// level and unpacked: each packed section is what compress2 gives for
+// the unpacked save's section, kept only when smaller, so the table written
+// with its final offsets and handed over piece by piece holds what the table
+// written whole did, and deflates as it would.
+TEST(OXFileSave, AHeader1PackedWhileWrittenIsTheUnpackedOneDeflated)
+{
+    ASSERT_EQ(OXStartUp(), OX_OK);
+    OXContext* context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("OXFileSaveTest-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(context)));
+    std::filesystem::create_directories(folder);
+    std::mt19937 random(7341);
+    std::vector<OXObject*> objects;
+    std::vector<OXGroup*> groups;
+    for (int index = 0; index < 7000; ++index) {
+        const int kind = static_cast<int>(random() % 40);
+        std::string name = kind == 0 ? std::string() : kind == 1 ? std::string(2000 + random() % 6000, 'n')
+                                                                 : "object " + std::to_string(random() % 100000);
+        auto* group = static_cast<OXGroup*>(context->CreateObject(OXCID_GROUP, kind == 2 ? nullptr : name.c_str()));
+        ASSERT_NE(group, nullptr);
+        for (int member = static_cast<int>(random() % 3); member > 0 && !objects.empty(); --member)
+            group->AddObject(static_cast<OXBeObject*>(objects[random() % objects.size()]));
+        objects.push_back(group);
+    }
+    for (int round = 0; round < 12; ++round) {
+        context->SetCompressionLevel(round < 9 ? round + 1 : 1 + static_cast<int>(random() % 9));
+        const int level = context->GetCompressionLevel();
+        SCOPED_TRACE(testing::Message() << "round " << round << " level " << level);
+        const int saved = 4100 + static_cast<int>(random() % 2900);
+        std::vector<bool> asReference(objects.size());
+        for (size_t index = 0; index < objects.size(); ++index)
+            asReference[index] = random() % 6 == 0;
+        // Some tables have an entry renamed after it was made, shorter or
+        // longer than the name it was made with.
+        const int renamed = static_cast<int>(random() % 4000);
+        const std::string name(round % 3 == 1 ? 3 : 9000, 'r');
+        std::vector<uint8_t> files[2];
+        for (const int mode : {0, 1}) {
+            context->SetFileWriteMode(static_cast<OX_FILE_WRITEMODE>(mode));
+            const std::filesystem::path path = folder / (std::to_string(mode) + ".olc");
+            OXFile file(context);
+            ASSERT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+            for (int index = 0; index < saved; ++index)
+                if (asReference[static_cast<size_t>(index)])
+                    file.SaveObjectAsReference(objects[static_cast<size_t>(index)]);
+            for (int index = 0; index < saved; ++index)
+                file.SaveObject(objects[static_cast<size_t>(index)], 0xFFFFFFFF);
+            if (round % 3 > 0)
+                file.m_FileObjects[renamed].Name = OXStrdup(name.c_str());
+            ASSERT_EQ(file.EndSave(), OX_OK);
+            files[mode] = FileBytes(path);
+            ASSERT_GE(files[mode].size(), size_t{64});
+        }
+        ASSERT_GE(WordAt(files[0], 28), uint32_t{64 * 1024});
+        ExpectSectionsAreTheUnpackedOnesPacked(files[0], files[1], level);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    OXCloseContext(context);
+    OXShutdown();
+}
+
+// Random compositions of groups, parameters and data arrays (names missing,
+// empty, short and long; some objects saved as references), of tables on
+// both sides of the size from which header 1 is deflated while it is
+// written, saved packed at random levels and unpacked: the packed save holds
+// the unpacked one's sections as compress2 packs them, whichever route
+// packed them.
+TEST(OXFileSave, RandomCompositionsPackedAreTheirUnpackedSectionsDeflated)
+{
+    ASSERT_EQ(OXStartUp(), OX_OK);
+    OXContext* context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("OXFileSaveTest-mixed-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::mt19937 random(7351);
+    const char* const parameterTypes[] = {"Integer", "Float", "String", "Boolean"};
+    for (int round = 0; round < 10; ++round) {
+        context->ClearAll();
+        context->SetCompressionLevel(1 + static_cast<int>(random() % 9));
+        const int level = context->GetCompressionLevel();
+        const int count = round % 2 == 0 ? 3800 + static_cast<int>(random() % 600) : 4100 + static_cast<int>(random() % 5000);
+        SCOPED_TRACE(testing::Message() << "round " << round << " level " << level << " objects " << count);
+        std::vector<OXObject*> objects;
+        for (int index = 0; index < count; ++index) {
+            const int naming = static_cast<int>(random() % 50);
+            const std::string name = naming == 0   ? std::string()
+                                     : naming == 1 ? std::string(1 + random() % 5000, static_cast<char>('a' + random() % 26))
+                                                   : "thing " + std::to_string(random() % 100000);
+            const char* given = naming == 2 ? nullptr : name.c_str();
+            const int kind = static_cast<int>(random() % 10);
+            OXObject* object = nullptr;
+            if (kind < 5) {
+                auto* group = static_cast<OXGroup*>(context->CreateObject(OXCID_GROUP, given));
+                for (int member = static_cast<int>(random() % 4); member > 0 && !objects.empty(); --member) {
+                    OXObject* candidate = objects[random() % objects.size()];
+                    if (OXIsChildClassOf(candidate->GetClassID(), OXCID_BEOBJECT))
+                        group->AddObject(static_cast<OXBeObject*>(candidate));
+                }
+                object = group;
+            } else if (kind < 8) {
+                OXParameterLocal* parameter =
+                    context->CreateOXParameterLocal(given, parameterTypes[random() % std::size(parameterTypes)]);
+                parameter->SetStringValue(std::to_string(random() % 1000).c_str());
+                object = parameter;
+            } else {
+                auto* array = static_cast<OXDataArray*>(context->CreateObject(OXCID_DATAARRAY, given));
+                array->InsertColumn(-1, OX_ARRAYTYPE_INT, "Score");
+                array->InsertColumn(-1, OX_ARRAYTYPE_STRING, "Label");
+                for (int row = static_cast<int>(random() % 12); row > 0; --row) {
+                    const int at = array->GetRowCount();
+                    array->AddRow();
+                    const int score = static_cast<int>(random() % 500);
+                    array->SetElementValue(at, 0, &score);
+                    array->SetElementStringValue(at, 1, ("label " + std::to_string(random() % 80)).c_str());
+                }
+                object = array;
+            }
+            ASSERT_NE(object, nullptr);
+            objects.push_back(object);
+        }
+        // Some saved as references only, some also saved in full.
+        std::vector<bool> asReference(objects.size());
+        std::vector<bool> saved(objects.size());
+        for (size_t index = 0; index < objects.size(); ++index) {
+            asReference[index] = random() % 7 == 0;
+            saved[index] = !asReference[index] || random() % 2 == 0;
+        }
+        std::vector<uint8_t> files[2];
+        for (const int mode : {0, 1}) {
+            context->SetFileWriteMode(static_cast<OX_FILE_WRITEMODE>(mode));
+            const std::filesystem::path path = folder / (std::to_string(mode) + ".olc");
+            OXFile file(context);
+            ASSERT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+            for (size_t index = 0; index < objects.size(); ++index)
+                if (asReference[index])
+                    file.SaveObjectAsReference(objects[index]);
+            for (size_t index = 0; index < objects.size(); ++index)
+                if (saved[index])
+                    file.SaveObject(objects[index], 0xFFFFFFFF);
+            ASSERT_EQ(file.EndSave(), OX_OK);
+            files[mode] = FileBytes(path);
+        }
+        ExpectSectionsAreTheUnpackedOnesPacked(files[0], files[1], level);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    OXCloseContext(context);
+    OXShutdown();
 }
 
 namespace {
