@@ -269,15 +269,6 @@ public:
         }
         ConsumeInputsFireOutputsOneByOne(inputs, outputs);
     }
-    // The same pin by pin, out of line: a call in the usual route's tail
-    // leaves the block that calls it without registers to save.
-    [[gnu::noinline, gnu::cold]] void ConsumeInputsFireOutputsOneByOne(int inputs, int outputs)
-    {
-        for (int input = 0; input < inputs; ++input)
-            ActivateInput(input, 0);
-        for (int output = 0; output < outputs; ++output)
-            ActivateOutput(output, 1);
-    }
     [[gnu::always_inline]] uint32_t IsInputActive(int index) const
     {
         return IsPinActive(PinState().InputActivity, m_InputArray, index);
@@ -522,6 +513,15 @@ protected:
             return (word.Active & bit) ? OX_BEHAVIORIO_ACTIVE : 0u;
         const OXBehaviorIO* pin = PinAt(pins, index);
         return pin ? pin->IsActive() : 0;
+    }
+    // ConsumeInputsFireOutputs pin by pin, out of line: a call in the usual route's tail
+    // leaves the block that calls it without registers to save.
+    [[gnu::noinline, gnu::cold]] void ConsumeInputsFireOutputsOneByOne(int inputs, int outputs)
+    {
+        for (int input = 0; input < inputs; ++input)
+            ActivateInput(input, 0);
+        for (int output = 0; output < outputs; ++output)
+            ActivateOutput(output, 1);
     }
     // Every change of the pin lists is made between these two: the first
     // hands each kept activity back to its pin, the second takes the
