@@ -164,7 +164,13 @@ public:
         Consume(input);
         return true;
     }
-    void Fire(int output) { m_Behavior.ActivateOutput(output, 1); }
+    // Inline even in a block that fires in many places: a call costs more
+    // than the word's few instructions.
+    [[gnu::always_inline]] void Fire(int output) { m_Behavior.ActivateOutput(output, 1); }
+    // The lowest active input from first on; -1 for none.
+    int FirstActive(int first) const { return m_Behavior.FirstActiveInput(first); }
+    // Every output but the one skipped fires.
+    void FireAllBut(int skipped) { m_Behavior.ActivateOutputsBut(skipped); }
     // Input "from" is consumed and output "to" fires.
     void Switch(int from = 0, int to = 0)
     {

@@ -269,14 +269,41 @@ public:
         }
         ConsumeInputsFireOutputsOneByOne(inputs, outputs);
     }
-    // The same pin by pin, out of line: a call in the usual route's tail
-    // leaves the block that calls it without registers to save.
-    [[gnu::noinline, gnu::cold]] void ConsumeInputsFireOutputsOneByOne(int inputs, int outputs)
+    // The lowest input from first on that IsInputActive finds active, -1
+    // for none: one look at the word when this behaviour keeps every slot
+    // from first to the list's end.
+    [[gnu::always_inline]] int FirstActiveInput(int first) const
     {
-        for (int input = 0; input < inputs; ++input)
-            ActivateInput(input, 0);
-        for (int output = 0; output < outputs; ++output)
-            ActivateOutput(output, 1);
+        const OXPinActivity& word = PinState().InputActivity;
+        const int inputs = m_InputArray.Size();
+        // Both within the word (neither negative), in one test.
+        if (static_cast<unsigned>(first) < 32u && static_cast<unsigned>(inputs) <= 32u) [[likely]] {
+            // Empty when the list ends at or before first.
+            const uint32_t slots = LowSlots(inputs) & ~LowSlots(first);
+            if ((slots & ~word.Bound) == 0) [[likely]] {
+                const uint32_t active = word.Active & slots;
+                return active ? __builtin_ctz(active) : -1;
+            }
+        }
+        return FirstActiveInputOneByOne(first);
+    }
+    // ActivateOutput(o, 1) for every output o but skipped, as a block that
+    // fires all outputs but one does: one word write when this behaviour
+    // keeps every output.
+    [[gnu::always_inline]] void ActivateOutputsBut(int skipped)
+    {
+        OXBehaviorRunState& state = PinState();
+        const int outputs = m_OutputArray.Size();
+        if (static_cast<unsigned>(outputs) <= 32u) [[likely]] {
+            const uint32_t slots = LowSlots(outputs);
+            if ((slots & ~state.OutputActivity.Bound) == 0) [[likely]] {
+                // A skipped slot outside the word skips nothing kept.
+                const uint32_t skip = static_cast<unsigned>(skipped) < 32u ? 1u << skipped : 0u;
+                state.OutputActivity.Active |= slots & ~skip;
+                return;
+            }
+        }
+        ActivateOutputsButOneByOne(skipped);
     }
     [[gnu::always_inline]] uint32_t IsInputActive(int index) const
     {
@@ -505,7 +532,8 @@ protected:
     {
         return static_cast<unsigned>(index) < 32u ? word.Bound & (1u << index) : 0u;
     }
-    static void ActivatePin(OXPinActivity& word, const XSmallObjectPointerArray& pins, int index, int active)
+    [[gnu::always_inline]] static void ActivatePin(OXPinActivity& word, const XSmallObjectPointerArray& pins, int index,
+                                                   int active)
     {
         if (const uint32_t bit = KeptBit(word, index)) [[likely]] {
             if (active)
@@ -516,12 +544,39 @@ protected:
             pin->Activate(active);
         }
     }
-    static uint32_t IsPinActive(const OXPinActivity& word, const XSmallObjectPointerArray& pins, int index)
+    [[gnu::always_inline]] static uint32_t IsPinActive(const OXPinActivity& word, const XSmallObjectPointerArray& pins,
+                                                       int index)
     {
         if (const uint32_t bit = KeptBit(word, index)) [[likely]]
             return (word.Active & bit) ? OX_BEHAVIORIO_ACTIVE : 0u;
         const OXBehaviorIO* pin = PinAt(pins, index);
         return pin ? pin->IsActive() : 0;
+    }
+    // The bits of slots 0 to count - 1, count at most 32.
+    static uint32_t LowSlots(int count) { return static_cast<uint32_t>((uint64_t{ 1 } << count) - 1u); }
+    // FirstActiveInput and ActivateOutputsBut pin by pin, out of line for
+    // the same reason as below.
+    [[gnu::noinline, gnu::cold]] int FirstActiveInputOneByOne(int first) const
+    {
+        for (int input = first; input < m_InputArray.Size(); ++input)
+            if (IsInputActive(input))
+                return input;
+        return -1;
+    }
+    [[gnu::noinline, gnu::cold]] void ActivateOutputsButOneByOne(int skipped)
+    {
+        for (int output = 0; output < m_OutputArray.Size(); ++output)
+            if (output != skipped)
+                ActivateOutput(output, 1);
+    }
+    // ConsumeInputsFireOutputs pin by pin, out of line: a call in the usual
+    // route's tail leaves the block that calls it without registers to save.
+    [[gnu::noinline, gnu::cold]] void ConsumeInputsFireOutputsOneByOne(int inputs, int outputs)
+    {
+        for (int input = 0; input < inputs; ++input)
+            ActivateInput(input, 0);
+        for (int output = 0; output < outputs; ++output)
+            ActivateOutput(output, 1);
     }
     // Every change of the pin lists is made between these two: the first
     // hands each kept activity back to its pin, the second takes the

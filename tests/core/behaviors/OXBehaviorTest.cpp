@@ -1,4 +1,5 @@
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -583,83 +584,112 @@ TEST_F(BehaviorTest, PinActivityStaysWithItsPinThroughListEdits)
     EXPECT_EQ(shared->IsActive(), 0u);
 }
 
-// Consuming every input and firing every output at once leaves every pin as
-// the pin-by-pin route does: lists of 0 to 40 pins, slots whose pin another
-// behaviour keeps, pins listed twice and random activity. Twin behaviours
-// are built alike; one takes the call, the other the pin-by-pin route.
-TEST_F(BehaviorTest, ConsumeInputsFireOutputsLeavesEveryPinAsPinByPin)
+namespace {
+
+// A behaviour with random pin lists and activity, beside the behaviour that
+// keeps some of its pins, and every pin either lists or listed: lists of 0
+// to 40 pins, about one slot in twelve holding a pin the keeper listed
+// first (so kept there) and one in twelve a pin listed in another slot of
+// the same list. Built twice from one seed, both twins are alike.
+struct PinTwin
 {
-    struct Twin
-    {
-        OXBehavior* Block;
-        OXBehavior* Keeper;
-        std::vector<OXBehaviorIO*> Pins;
-    };
+    OXBehavior* Block;
+    OXBehavior* Keeper;
+    std::vector<OXBehaviorIO*> Pins;
+};
+
+PinTwin BuildPinTwin(OXContext* context, uint32_t seed)
+{
     const int sizes[] = { 0, 1, 2, 5, 31, 32, 33, 40 };
-    const auto build = [&](uint32_t seed) {
-        std::mt19937 random(seed);
-        const auto below = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
-        Twin twin{ MakeBehavior("Block"), MakeBehavior("Keeper"), {} };
-        const int inputs = sizes[below(8)];
-        const int outputs = sizes[below(8)];
-        for (int index = 0; index < inputs; ++index)
-            twin.Block->CreateInput();
-        for (int index = 0; index < outputs; ++index)
-            twin.Block->CreateOutput();
-        for (int side = 0; side < 2; ++side) {
-            const int count = side ? outputs : inputs;
-            for (int slot = 0; slot < count; ++slot) {
-                const int damage = below(12);
-                OXBehaviorIO* pin = nullptr;
-                if (damage == 0) {
-                    // Kept by the keeper, which listed it first.
-                    pin = side ? twin.Keeper->CreateOutput() : twin.Keeper->CreateInput();
-                } else if (damage == 1) {
-                    pin = side ? twin.Block->GetOutput(below(count)) : twin.Block->GetInput(below(count));
-                }
-                if (pin) {
-                    OXBehaviorIO* left = side ? twin.Block->ReplaceOutput(slot, pin) : twin.Block->ReplaceInput(slot, pin);
-                    if (left)
-                        twin.Pins.push_back(left);
-                }
+    std::mt19937 random(seed);
+    const auto below = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    const auto make = [context](const char* name) {
+        return OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
+    };
+    PinTwin twin{ make("Block"), make("Keeper"), {} };
+    const int inputs = sizes[below(8)];
+    const int outputs = sizes[below(8)];
+    for (int index = 0; index < inputs; ++index)
+        twin.Block->CreateInput();
+    for (int index = 0; index < outputs; ++index)
+        twin.Block->CreateOutput();
+    for (int side = 0; side < 2; ++side) {
+        const int count = side ? outputs : inputs;
+        for (int slot = 0; slot < count; ++slot) {
+            const int damage = below(12);
+            OXBehaviorIO* pin = nullptr;
+            if (damage == 0) {
+                // Kept by the keeper, which listed it first.
+                pin = side ? twin.Keeper->CreateOutput() : twin.Keeper->CreateInput();
+            } else if (damage == 1) {
+                pin = side ? twin.Block->GetOutput(below(count)) : twin.Block->GetInput(below(count));
             }
-            for (int slot = 0; slot < count; ++slot) {
-                OXBehaviorIO* pin = side ? twin.Block->GetOutput(slot) : twin.Block->GetInput(slot);
-                if (below(2))
-                    pin->Activate(below(2));
-                else if (side)
-                    twin.Block->ActivateOutput(slot, below(2));
-                else
-                    twin.Block->ActivateInput(slot, below(2));
-                twin.Pins.push_back(pin);
+            if (pin) {
+                OXBehaviorIO* left = side ? twin.Block->ReplaceOutput(slot, pin) : twin.Block->ReplaceInput(slot, pin);
+                if (left)
+                    twin.Pins.push_back(left);
             }
         }
-        for (int slot = 0; slot < twin.Keeper->GetInputCount(); ++slot)
-            twin.Pins.push_back(twin.Keeper->GetInput(slot));
-        for (int slot = 0; slot < twin.Keeper->GetOutputCount(); ++slot)
-            twin.Pins.push_back(twin.Keeper->GetOutput(slot));
-        return twin;
-    };
-    const auto states = [](const Twin& twin) {
-        std::vector<uint32_t> seen;
-        for (int slot = 0; slot < twin.Block->GetInputCount(); ++slot)
-            seen.push_back(twin.Block->IsInputActive(slot));
-        for (int slot = 0; slot < twin.Block->GetOutputCount(); ++slot)
-            seen.push_back(twin.Block->IsOutputActive(slot));
-        for (const OXBehaviorIO* pin : twin.Pins)
-            seen.push_back(pin->GetStateBits());
-        for (int slot = 0; slot < twin.Keeper->GetInputCount(); ++slot)
-            seen.push_back(twin.Keeper->IsInputActive(slot));
-        for (int slot = 0; slot < twin.Keeper->GetOutputCount(); ++slot)
-            seen.push_back(twin.Keeper->IsOutputActive(slot));
-        return seen;
-    };
+        for (int slot = 0; slot < count; ++slot) {
+            OXBehaviorIO* pin = side ? twin.Block->GetOutput(slot) : twin.Block->GetInput(slot);
+            if (below(2))
+                pin->Activate(below(2));
+            else if (side)
+                twin.Block->ActivateOutput(slot, below(2));
+            else
+                twin.Block->ActivateInput(slot, below(2));
+            twin.Pins.push_back(pin);
+        }
+    }
+    for (int slot = 0; slot < twin.Keeper->GetInputCount(); ++slot)
+        twin.Pins.push_back(twin.Keeper->GetInput(slot));
+    for (int slot = 0; slot < twin.Keeper->GetOutputCount(); ++slot)
+        twin.Pins.push_back(twin.Keeper->GetOutput(slot));
+    return twin;
+}
+
+// Every slot's activity through both behaviours, and every pin's state bits.
+std::vector<uint32_t> PinStates(const PinTwin& twin)
+{
+    std::vector<uint32_t> seen;
+    for (int slot = 0; slot < twin.Block->GetInputCount(); ++slot)
+        seen.push_back(twin.Block->IsInputActive(slot));
+    for (int slot = 0; slot < twin.Block->GetOutputCount(); ++slot)
+        seen.push_back(twin.Block->IsOutputActive(slot));
+    for (const OXBehaviorIO* pin : twin.Pins)
+        seen.push_back(pin->GetStateBits());
+    for (int slot = 0; slot < twin.Keeper->GetInputCount(); ++slot)
+        seen.push_back(twin.Keeper->IsInputActive(slot));
+    for (int slot = 0; slot < twin.Keeper->GetOutputCount(); ++slot)
+        seen.push_back(twin.Keeper->IsOutputActive(slot));
+    return seen;
+}
+
+// Whether the behaviour keeps every slot from first to the list's end, the
+// list no longer than the word.
+bool KeepsSlotsFrom(const OXPinActivity& word, int first, int count)
+{
+    if (first < 0 || first >= 32 || count > 32)
+        return false;
+    for (int slot = first; slot < count; ++slot)
+        if (!(word.Bound & (1u << slot)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Consuming every input and firing every output at once leaves every pin as
+// the pin-by-pin route does, on random twins (BuildPinTwin): one takes the
+// call, the other the pin-by-pin route.
+TEST_F(BehaviorTest, ConsumeInputsFireOutputsLeavesEveryPinAsPinByPin)
+{
     int wordRoutes = 0;
     for (uint32_t seed = 1; seed <= 400; ++seed) {
         SCOPED_TRACE(seed);
-        const Twin subject = build(seed);
-        const Twin oracle = build(seed);
-        ASSERT_EQ(states(subject), states(oracle));
+        const PinTwin subject = BuildPinTwin(context, seed);
+        const PinTwin oracle = BuildPinTwin(context, seed);
+        ASSERT_EQ(PinStates(subject), PinStates(oracle));
         const int inputs = subject.Block->GetInputCount();
         const int outputs = subject.Block->GetOutputCount();
         if (inputs < 32 && outputs < 32 && (((1u << inputs) - 1u) & ~subject.Block->GetInputActivity().Bound) == 0 &&
@@ -670,8 +700,8 @@ TEST_F(BehaviorTest, ConsumeInputsFireOutputsLeavesEveryPinAsPinByPin)
             oracle.Block->ActivateInput(slot, 0);
         for (int slot = 0; slot < outputs; ++slot)
             oracle.Block->ActivateOutput(slot, 1);
-        EXPECT_EQ(states(subject), states(oracle));
-        for (const Twin* twin : { &subject, &oracle }) {
+        EXPECT_EQ(PinStates(subject), PinStates(oracle));
+        for (const PinTwin* twin : { &subject, &oracle }) {
             context->DestroyObject(twin->Block);
             context->DestroyObject(twin->Keeper);
         }
@@ -679,6 +709,54 @@ TEST_F(BehaviorTest, ConsumeInputsFireOutputsLeavesEveryPinAsPinByPin)
     // Both routes were taken.
     EXPECT_GT(wordRoutes, 40);
     EXPECT_LT(wordRoutes, 360);
+}
+
+// The lowest active input from a slot on, and every output but one fired,
+// answer and leave every pin as the pin-by-pin loops do, on random twins
+// (BuildPinTwin) and starting or skipped slots in and around both lists
+// (negative, within, at and past the end, past the word).
+TEST_F(BehaviorTest, FirstActiveInputAndActivateOutputsButMatchThePinByPinLoops)
+{
+    const int slots[] = { -2, -1, 0, 1, 2, 4, 5, 30, 31, 32, 33, 39, 40, 41 };
+    int inputWords = 0;
+    int outputWords = 0;
+    for (uint32_t seed = 1; seed <= 600; ++seed) {
+        SCOPED_TRACE(seed);
+        const PinTwin subject = BuildPinTwin(context, seed);
+        const PinTwin oracle = BuildPinTwin(context, seed);
+        ASSERT_EQ(PinStates(subject), PinStates(oracle));
+        std::mt19937 random(seed * 7919u);
+        const int first = slots[random() % std::size(slots)];
+        const int skipped = slots[random() % std::size(slots)];
+        const int inputs = subject.Block->GetInputCount();
+        const int outputs = subject.Block->GetOutputCount();
+        inputWords += KeepsSlotsFrom(subject.Block->GetInputActivity(), first, inputs) ? 1 : 0;
+        outputWords += KeepsSlotsFrom(subject.Block->GetOutputActivity(), 0, outputs) ? 1 : 0;
+
+        int lowest = -1;
+        for (int input = first; input < oracle.Block->GetInputCount(); ++input) {
+            if (oracle.Block->IsInputActive(input)) {
+                lowest = input;
+                break;
+            }
+        }
+        EXPECT_EQ(subject.Block->FirstActiveInput(first), lowest) << first;
+
+        subject.Block->ActivateOutputsBut(skipped);
+        for (int output = 0; output < oracle.Block->GetOutputCount(); ++output)
+            if (output != skipped)
+                oracle.Block->ActivateOutput(output, 1);
+        EXPECT_EQ(PinStates(subject), PinStates(oracle)) << skipped;
+        for (const PinTwin* twin : { &subject, &oracle }) {
+            context->DestroyObject(twin->Block);
+            context->DestroyObject(twin->Keeper);
+        }
+    }
+    // Both routes of each were taken.
+    EXPECT_GT(inputWords, 60);
+    EXPECT_LT(inputWords, 540);
+    EXPECT_GT(outputWords, 60);
+    EXPECT_LT(outputWords, 540);
 }
 
 // A run's start clears the crossed mark of every link its graph lists, also

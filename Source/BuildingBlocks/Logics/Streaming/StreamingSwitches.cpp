@@ -23,12 +23,10 @@ namespace {
 int RunAllButOne(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    for (int input = 0; input < block.InputCount(); ++input) {
-        if (!block.Take(input))
-            continue;
-        for (int output = 0; output < block.OutputCount(); ++output)
-            if (output != input)
-                block.Fire(output);
+    // Each active input in turn, lowest first, fires every output but its own.
+    for (int input = block.FirstActive(0); input >= 0; input = block.FirstActive(input + 1)) {
+        block.Consume(input);
+        block.FireAllBut(input);
     }
     return BlockAccess::Done;
 }
@@ -57,18 +55,10 @@ int RunNop(const OXBehaviorContext& context)
 // ---------------------------------------------------------------------------
 // Parameter Selector
 
-[[gnu::always_inline]] inline int LowestActiveInput(BlockAccess& block, int first)
-{
-    for (int input = first; input < block.InputCount(); ++input)
-        if (block.IsActive(input))
-            return input;
-    return -1;
-}
-
 int RunParameterSelector(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    const int input = LowestActiveInput(block, 0);
+    const int input = block.FirstActive(0);
     if (input >= 0) {
         block.Consume(input);
         // The input's final source as the behaviour keeps it, without a
@@ -411,7 +401,7 @@ int PriorityCallback(const OXBehaviorContext& context)
 int RunOneAtATime(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    const int input = LowestActiveInput(block, 1);
+    const int input = block.FirstActive(1);
     if (input >= 0) {
         block.StoreLocal(0, input);
         for (int later = input; later < block.InputCount(); ++later)
