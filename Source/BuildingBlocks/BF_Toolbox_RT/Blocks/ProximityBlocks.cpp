@@ -13,7 +13,6 @@
 #include "OXGridManager.h"
 #include "OXLayer.h"
 #include "OXSceneParameterTypes.h"
-#include "TargetCasts.h"
 #include "ToolboxPlugin.h"
 #include "ValuePrefetch.h"
 
@@ -161,7 +160,7 @@ NuVector ThreeInputs(const BlockAccess& block, float fallback)
 int RunSetDynamicPosition(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    OX3dEntity* follower = EntityTarget(block.TargetObject());
+    OX3dEntity* follower = OX3dEntity::Cast(block.TargetObject());
     if (!follower)
         return BlockAccess::TargetError;
     // Read after both entities' positions.
