@@ -233,10 +233,13 @@ void ROX3dEntity::SetPosition(float x, float y, float z, OX3dEntity* referential
 {
     if (!position)
         return;
-    NuVector world = *position;
-    if (referential)
+    if (referential) [[unlikely]] {
+        NuVector world = *position;
         referential->Transform(&world, position, nullptr);
-    m_WorldMatrix.SetPosition(world);
+        m_WorldMatrix.SetPosition(world);
+    } else {
+        m_WorldMatrix.SetPosition(*position);
+    }
     UpdateLocalMatrixAfterMove(keepChildren, 1);
 }
 
@@ -257,17 +260,23 @@ void ROX3dEntity::Translate(const NuVector* vector, OX3dEntity* referential, int
     UpdateLocalMatrixAfterMove(keepChildren, 1);
 }
 
+// Blocks read positions in world space on every frame: that read is a copy,
+// and the referential's cases lie apart so that it saves no registers.
 void ROX3dEntity::GetPosition(NuVector* position, OX3dEntity* referential)
 {
     if (!position)
         return;
-    const NuVector world = m_WorldMatrix.GetPosition();
-    if (!referential)
-        *position = world;
-    else if (referential == GetParent())
-        *position = m_LocalMatrix.GetPosition();
-    else
-        referential->InverseTransform(position, &world, nullptr);
+    if (!referential) [[likely]] {
+        *position = m_WorldMatrix.GetPosition();
+        return;
+    }
+    [this](NuVector* out, OX3dEntity* space) __attribute__((noinline)) {
+        const NuVector world = m_WorldMatrix.GetPosition();
+        if (space == GetParent())
+            *out = m_LocalMatrix.GetPosition();
+        else
+            space->InverseTransform(out, &world, nullptr);
+    }(position, referential);
 }
 
 // Rotation and orientation.
