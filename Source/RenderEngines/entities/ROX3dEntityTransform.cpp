@@ -116,19 +116,30 @@ void ROX3dEntity::UpdateLocalMatrix(int keepChildren, int invalidateAncestors)
 void ROX3dEntity::UpdateLocalMatrixAfterMove(int keepChildren, int invalidateAncestors)
 {
     UpdateMatrices(1, invalidateAncestors);
-    if (m_Parent)
-        Nu3DMultiplyMatrix(m_LocalMatrix, m_Parent->GetInverseWorldMatrix(), m_WorldMatrix);
-    else
+    // The usual move, of an entity without a parent, a kept inverse, a box
+    // to push or children, is a copy; the other cases lie apart, so that
+    // the moves inline here save no registers for them.
+    constexpr uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
+    if (!m_Parent && !(m_StateFlags & OX_3DENTITY_STATE_INVERSEWORLDVALID) &&
+        !(m_SceneGraphNode && (m_StateFlags & userBox) == userBox) && m_Children.Size() == 0) [[likely]] {
         m_LocalMatrix = m_WorldMatrix;
-    if (m_StateFlags & OX_3DENTITY_STATE_INVERSEWORLDVALID) {
-        const NuVector p = m_WorldMatrix.GetPosition();
-        NuMatrix& inverse = m_InverseWorldMatrix;
-        for (int column = 0; column < 3; ++column)
-            inverse.Data[3][column] =
-                -(p.x * inverse.Data[0][column] + p.y * inverse.Data[1][column] + p.z * inverse.Data[2][column]);
+        return;
     }
-    PushSlotBox();
-    PatchChildren(keepChildren);
+    [this](int keep) __attribute__((noinline)) {
+        if (m_Parent)
+            Nu3DMultiplyMatrix(m_LocalMatrix, m_Parent->GetInverseWorldMatrix(), m_WorldMatrix);
+        else
+            m_LocalMatrix = m_WorldMatrix;
+        if (m_StateFlags & OX_3DENTITY_STATE_INVERSEWORLDVALID) {
+            const NuVector p = m_WorldMatrix.GetPosition();
+            NuMatrix& inverse = m_InverseWorldMatrix;
+            for (int column = 0; column < 3; ++column)
+                inverse.Data[3][column] =
+                    -(p.x * inverse.Data[0][column] + p.y * inverse.Data[1][column] + p.z * inverse.Data[2][column]);
+        }
+        PushSlotBox();
+        PatchChildren(keep);
+    }(keepChildren);
 }
 
 void ROX3dEntity::SaveLastFrameMatrix()
