@@ -18,11 +18,11 @@
 #include "NuBbox.h"
 #include "NuMatrix.h"
 #include "OXCamera.h"
+#include "OXClassRegistry.h"
 #include "OXParameterLocal.h"
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 #include "OXSceneParameterTypes.h"
-#include "Blocks/TargetCasts.h"
 #include "ToolboxFixture.h"
 
 namespace toolboxtest {
@@ -240,6 +240,14 @@ int RunScaleableProximity(const OXBehaviorContext& context)
         block.Fire(output);
     }
     return BlockAccess::ActivateNextFrame;
+}
+
+// The casts of the targets as the library made them out of line: the class
+// test, then the search that reaches the virtual base.
+template <class T>
+[[gnu::noinline]] T* CastByClass(OXObject* object, OX_CLASSID classId)
+{
+    return OXIsChildClassOf(object, classId) ? dynamic_cast<T*>(object) : nullptr;
 }
 
 } // namespace oracle
@@ -830,12 +838,13 @@ TEST_F(MotionBlocksDifferentialTest, CameraLocalsOfEverySizeMatchTheFormerRoute)
     MatchRetypedValues(Values, std::size(Values), 5000);
 }
 
-// The blocks' inline casts of their targets against the library's, on
-// objects of every class the context makes, none included.
+// The inline casts of the headers, which the blocks use on their targets,
+// against the former out-of-line ones, on objects of every class the
+// context makes, none included.
 TEST_F(MotionBlocksDifferentialTest, TargetCastsMatchTheLibraryCasts)
 {
-    EXPECT_EQ(EntityTarget(nullptr), nullptr);
-    EXPECT_EQ(CameraTarget(nullptr), nullptr);
+    EXPECT_EQ(OX3dEntity::Cast(nullptr), nullptr);
+    EXPECT_EQ(OXCamera::Cast(nullptr), nullptr);
     int entities = 0, cameras = 0;
     for (int pass = 0; pass < 2; ++pass) {
         for (OX_CLASSID classId = 1; classId < 200; ++classId) {
@@ -843,14 +852,19 @@ TEST_F(MotionBlocksDifferentialTest, TargetCastsMatchTheLibraryCasts)
             if (!object)
                 continue;
             SCOPED_TRACE(testing::Message() << "class " << classId << " pass " << pass);
-            ASSERT_EQ(EntityTarget(object), OX3dEntity::Cast(object));
-            ASSERT_EQ(CameraTarget(object), OXCamera::Cast(object));
-            entities += OX3dEntity::Cast(object) ? 1 : 0;
-            cameras += OXCamera::Cast(object) ? 1 : 0;
+            OX3dEntity* entity = oracle::CastByClass<OX3dEntity>(object, OXCID_3DENTITY);
+            OXCamera* camera = oracle::CastByClass<OXCamera>(object, OXCID_CAMERA);
+            // The second cast in a row takes the type the first kept.
+            for (int meeting = 0; meeting < 2; ++meeting) {
+                ASSERT_EQ(OX3dEntity::Cast(object), entity) << "meeting " << meeting;
+                ASSERT_EQ(OXCamera::Cast(object), camera) << "meeting " << meeting;
+            }
+            entities += entity ? 1 : 0;
+            cameras += camera ? 1 : 0;
         }
     }
-    // Entities of several classes, cameras among them, met twice each: the
-    // second meeting takes each cast's kept type.
+    // Entities of several classes, cameras among them, each class met in
+    // both passes, after other types and after its own.
     EXPECT_GT(entities, 4);
     EXPECT_GT(cameras, 1);
 }

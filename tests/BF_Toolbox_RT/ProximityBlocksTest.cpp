@@ -104,6 +104,36 @@ TEST_F(ProximityTest, OutputsFollowTheEnabledEvents)
     EXPECT_TRUE(Frame().empty()) << "in range is not an output";
 }
 
+// Every set of enabled events, through one check of each event: an enabled
+// event fires the output numbered by the enabled events before it, a
+// disabled one fires nothing.
+TEST_F(ProximityTest, EachEnabledSetFiresTheOutputCountedByTheEventsBefore)
+{
+    enum { InBit = 1, OutBit = 2, EnterBit = 4, ExitBit = 8 };
+    const struct
+    {
+        float X;
+        int Event;
+        int Input;
+    } checks[] = { { 1.5f, EnterBit, 0 }, { 1.5f, InBit, -1 }, { 3.0f, ExitBit, -1 }, { 3.0f, OutBit, -1 } };
+    for (int enabled = 1; enabled < 16; ++enabled) {
+        SetLocal(proximity, UseOutputs, enabled);
+        proximity->CallCallbackFunction(OXCB_SETTINGSEDITED);
+        ASSERT_EQ(proximity->GetOutputCount(), __builtin_popcount(static_cast<unsigned>(enabled)));
+        for (const auto& check : checks) {
+            second->SetPosition(check.X, 0.0f, 0.0f);
+            std::vector<int> expected;
+            if (enabled & check.Event) {
+                int output = 0;
+                for (int bit = 1; bit < check.Event; bit <<= 1)
+                    output += (enabled & bit) ? 1 : 0;
+                expected.push_back(output);
+            }
+            EXPECT_EQ(Frame(check.Input), expected) << "enabled " << enabled << " event " << check.Event;
+        }
+    }
+}
+
 TEST(SpringFollow, FullForceOverASecondReachesTheTarget)
 {
     SpringStep step;

@@ -116,19 +116,30 @@ void ROX3dEntity::UpdateLocalMatrix(int keepChildren, int invalidateAncestors)
 void ROX3dEntity::UpdateLocalMatrixAfterMove(int keepChildren, int invalidateAncestors)
 {
     UpdateMatrices(1, invalidateAncestors);
-    if (m_Parent)
-        Nu3DMultiplyMatrix(m_LocalMatrix, m_Parent->GetInverseWorldMatrix(), m_WorldMatrix);
-    else
+    // The usual move, of an entity without a parent, a kept inverse, a box
+    // to push or children, is a copy; the other cases lie apart, so that
+    // the moves inline here save no registers for them.
+    constexpr uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
+    if (!m_Parent && !(m_StateFlags & OX_3DENTITY_STATE_INVERSEWORLDVALID) &&
+        !(m_SceneGraphNode && (m_StateFlags & userBox) == userBox) && m_Children.Size() == 0) [[likely]] {
         m_LocalMatrix = m_WorldMatrix;
-    if (m_StateFlags & OX_3DENTITY_STATE_INVERSEWORLDVALID) {
-        const NuVector p = m_WorldMatrix.GetPosition();
-        NuMatrix& inverse = m_InverseWorldMatrix;
-        for (int column = 0; column < 3; ++column)
-            inverse.Data[3][column] =
-                -(p.x * inverse.Data[0][column] + p.y * inverse.Data[1][column] + p.z * inverse.Data[2][column]);
+        return;
     }
-    PushSlotBox();
-    PatchChildren(keepChildren);
+    [this](int keep) __attribute__((noinline)) {
+        if (m_Parent)
+            Nu3DMultiplyMatrix(m_LocalMatrix, m_Parent->GetInverseWorldMatrix(), m_WorldMatrix);
+        else
+            m_LocalMatrix = m_WorldMatrix;
+        if (m_StateFlags & OX_3DENTITY_STATE_INVERSEWORLDVALID) {
+            const NuVector p = m_WorldMatrix.GetPosition();
+            NuMatrix& inverse = m_InverseWorldMatrix;
+            for (int column = 0; column < 3; ++column)
+                inverse.Data[3][column] =
+                    -(p.x * inverse.Data[0][column] + p.y * inverse.Data[1][column] + p.z * inverse.Data[2][column]);
+        }
+        PushSlotBox();
+        PatchChildren(keep);
+    }(keepChildren);
 }
 
 void ROX3dEntity::SaveLastFrameMatrix()
@@ -233,10 +244,13 @@ void ROX3dEntity::SetPosition(float x, float y, float z, OX3dEntity* referential
 {
     if (!position)
         return;
-    NuVector world = *position;
-    if (referential)
+    if (referential) [[unlikely]] {
+        NuVector world = *position;
         referential->Transform(&world, position, nullptr);
-    m_WorldMatrix.SetPosition(world);
+        m_WorldMatrix.SetPosition(world);
+    } else {
+        m_WorldMatrix.SetPosition(*position);
+    }
     UpdateLocalMatrixAfterMove(keepChildren, 1);
 }
 
@@ -257,17 +271,23 @@ void ROX3dEntity::Translate(const NuVector* vector, OX3dEntity* referential, int
     UpdateLocalMatrixAfterMove(keepChildren, 1);
 }
 
+// Blocks read positions in world space on every frame: that read is a copy,
+// and the referential's cases lie apart so that it saves no registers.
 void ROX3dEntity::GetPosition(NuVector* position, OX3dEntity* referential)
 {
     if (!position)
         return;
-    const NuVector world = m_WorldMatrix.GetPosition();
-    if (!referential)
-        *position = world;
-    else if (referential == GetParent())
-        *position = m_LocalMatrix.GetPosition();
-    else
-        referential->InverseTransform(position, &world, nullptr);
+    if (!referential) [[likely]] {
+        *position = m_WorldMatrix.GetPosition();
+        return;
+    }
+    [this](NuVector* out, OX3dEntity* space) __attribute__((noinline)) {
+        const NuVector world = m_WorldMatrix.GetPosition();
+        if (space == GetParent())
+            *out = m_LocalMatrix.GetPosition();
+        else
+            space->InverseTransform(out, &world, nullptr);
+    }(position, referential);
 }
 
 // Rotation and orientation.

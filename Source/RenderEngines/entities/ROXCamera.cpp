@@ -1,6 +1,7 @@
 #include "ROXCamera.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "NuMatrix.h"
@@ -50,9 +51,13 @@ void ROXCamera::SetFarClip(float distance)
     LensChanged();
 }
 
+// Blocks set the angle on every frame, mostly to the one it has: stored only
+// when its bits change, so that the line stays clean (a NaN or a zero of the
+// other sign is still stored).
 void ROXCamera::SetFov(float radians)
 {
-    m_Fov = radians;
+    if (std::memcmp(&m_Fov, &radians, sizeof(radians)) != 0)
+        m_Fov = radians;
     LensChanged();
 }
 

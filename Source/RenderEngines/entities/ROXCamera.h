@@ -51,7 +51,13 @@ public:
     static constexpr uint32_t LensIdentifier = 0x0FC00000;
 
 private:
-    void LensChanged() { ModifyObjectFlags(0, OX_OBJECT_UPTODATE); }
+    // The flag word is written only when the flag is set, which leaves its
+    // line clean while the lens changes on frames the render context skips.
+    void LensChanged()
+    {
+        if (GetObjectFlags() & OX_OBJECT_UPTODATE)
+            ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
+    }
     void LoadOlderLens(OXStateChunk* chunk);
     void LoadLens(OXStateChunk* chunk);
 

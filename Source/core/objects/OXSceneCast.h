@@ -38,21 +38,32 @@ inline bool Matches(uint64_t word, const std::type_info* type)
 
 inline std::ptrdiff_t Offset(uint64_t word) { return static_cast<int16_t>(static_cast<uint16_t>(word >> TypeBits)); }
 
+// The last type each cast met. A miss, or a store lost to another thread's,
+// only searches again.
+template <class T>
+inline std::atomic<uint64_t> Last{ 0 };
+
+// The search, apart from the kept type's test so that the test is taken
+// inline where objects are cast in a loop.
+template <class T>
+[[gnu::noinline]] T* Search(OXObject* object, const std::type_info* type)
+{
+    T* found = dynamic_cast<T*>(object);
+    if (found)
+        Last<T>.store(Pack(type, reinterpret_cast<char*>(found) - reinterpret_cast<char*>(object)),
+                      std::memory_order_relaxed);
+    return found;
+}
+
 } // namespace OXSceneCastDetail
 
 template <class T>
-T* OXSceneCast(OXObject* object)
+inline T* OXSceneCast(OXObject* object)
 {
     namespace Detail = OXSceneCastDetail;
-    // A miss, or a store lost to another thread's, only searches again.
-    static std::atomic<uint64_t> last{ 0 };
     const std::type_info* type = &typeid(*object);
-    const uint64_t word = last.load(std::memory_order_relaxed);
-    if (Detail::Matches(word, type))
+    const uint64_t word = Detail::Last<T>.load(std::memory_order_relaxed);
+    if (Detail::Matches(word, type)) [[likely]]
         return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + Detail::Offset(word));
-    T* found = dynamic_cast<T*>(object);
-    if (found)
-        last.store(Detail::Pack(type, reinterpret_cast<char*>(found) - reinterpret_cast<char*>(object)),
-                   std::memory_order_relaxed);
-    return found;
+    return Detail::Search<T>(object, type);
 }

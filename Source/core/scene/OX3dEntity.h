@@ -7,8 +7,10 @@
 // Spatial operations take an optional referential entity (null: world space)
 // and a keepChildren flag (non-zero: the children keep their place in the
 // world; 0: they follow).
+#include "OXClassRegistry.h"
 #include "OXErrors.h"
 #include "OXRenderObject.h"
+#include "OXSceneCast.h"
 
 #include <cstdint>
 
@@ -227,3 +229,9 @@ public:
 
     static OX3dEntity* Cast(OXObject* object);
 };
+
+// Inline: blocks cast their targets on every run.
+inline OX3dEntity* OX3dEntity::Cast(OXObject* object)
+{
+    return OXIsChildClassOf(object, OXCID_3DENTITY) ? OXSceneCast<OX3dEntity>(object) : nullptr;
+}

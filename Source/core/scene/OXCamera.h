@@ -41,3 +41,9 @@ public:
 
     static OXCamera* Cast(OXObject* object);
 };
+
+// Inline, as OX3dEntity::Cast.
+inline OXCamera* OXCamera::Cast(OXObject* object)
+{
+    return OXIsChildClassOf(object, OXCID_CAMERA) ? OXSceneCast<OXCamera>(object) : nullptr;
+}

@@ -1,5 +1,6 @@
 // Casts from any object to the scene interfaces: the class test, then the
-// cast that reaches a virtual base (OXSceneCast.h).
+// cast that reaches a virtual base (OXSceneCast.h). OX3dEntity's and
+// OXCamera's are inline in their headers.
 #include "OX2dEntity.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
@@ -28,11 +29,6 @@
 OXRenderObject* OXRenderObject::Cast(OXObject* object)
 {
     return OXIsChildClassOf(object, OXCID_RENDEROBJECT) ? OXSceneCast<OXRenderObject>(object) : nullptr;
-}
-
-OX3dEntity* OX3dEntity::Cast(OXObject* object)
-{
-    return OXIsChildClassOf(object, OXCID_3DENTITY) ? OXSceneCast<OX3dEntity>(object) : nullptr;
 }
 
 OX3dObject* OX3dObject::Cast(OXObject* object)
@@ -93,11 +89,6 @@ OXKeyedAnimation* OXKeyedAnimation::Cast(OXObject* object)
 OXObjectAnimation* OXObjectAnimation::Cast(OXObject* object)
 {
     return OXIsChildClassOf(object, OXCID_OBJECTANIMATION) ? OXSceneCast<OXObjectAnimation>(object) : nullptr;
-}
-
-OXCamera* OXCamera::Cast(OXObject* object)
-{
-    return OXIsChildClassOf(object, OXCID_CAMERA) ? OXSceneCast<OXCamera>(object) : nullptr;
 }
 
 OXTargetCamera* OXTargetCamera::Cast(OXObject* object)

@@ -594,4 +594,113 @@ TEST_F(ROX3dEntityTest, SetPositionMatchesTheWorldRowWrittenThenTheMoveUpdate)
     }
 }
 
+
+// The move update as it was before its usual case (no parent, no kept
+// inverse, no box to push, no children) was taken apart: the entity's own
+// steps in their former order, reached through a derived class.
+struct FormerMoveUpdate : ROX3dEntity
+{
+    static void Run(ROX3dEntity& entity, int keepChildren, int invalidateAncestors)
+    {
+        (entity.*(&FormerMoveUpdate::UpdateMatrices))(1, invalidateAncestors);
+        const NuMatrix& world = entity.GetWorldMatrix();
+        NuMatrix& local = const_cast<NuMatrix&>(entity.GetLocalMatrix());
+        if (ROX3dEntity* parent = entity.GetParentEntity())
+            Nu3DMultiplyMatrix(local, parent->GetInverseWorldMatrix(), world);
+        else
+            local = world;
+        if (entity.GetStateFlags() & OX_3DENTITY_STATE_INVERSEWORLDVALID) {
+            const NuVector p = world.GetPosition();
+            NuMatrix& inverse = const_cast<NuMatrix&>(entity.GetInverseWorldMatrix());
+            for (int column = 0; column < 3; ++column)
+                inverse.Data[3][column] =
+                    -(p.x * inverse.Data[0][column] + p.y * inverse.Data[1][column] + p.z * inverse.Data[2][column]);
+        }
+        (entity.*(&FormerMoveUpdate::PushSlotBox))();
+        (entity.*(&FormerMoveUpdate::PatchChildren))(keepChildren);
+    }
+};
+
+// Twin hierarchies, one moved through the update and one through its former
+// steps: entities with and without parents, children (some independent of
+// their parent), user boxes and kept inverses, moved in any order.
+TEST_F(ROX3dEntityTest, MoveUpdateMatchesItsFormerSteps)
+{
+    constexpr int Count = 12;
+    std::mt19937 random(4127);
+    auto value = [&] { return std::uniform_real_distribution<float>(-10.0f, 10.0f)(random); };
+    std::vector<ROX3dEntity*> moved, oracle;
+    for (int index = 0; index < Count; ++index) {
+        const bool camera = random() % 4 == 0;
+        moved.push_back(camera ? New<ROXCamera>() : New());
+        oracle.push_back(camera ? New<ROXCamera>() : New());
+        NuMatrix world;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                world.Data[row][column] = random() % 2 ? value() : world.Data[row][column];
+        const int parent = index > 0 && random() % 3 == 0 ? static_cast<int>(random() % index) : -1;
+        const uint32_t flags = (random() % 4 == 0 ? OX_3DENTITY_STATE_INDEPENDENTOFPARENT : 0u) |
+                               (random() % 4 == 0 ? OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX : 0u);
+        for (std::vector<ROX3dEntity*>* twin : { &moved, &oracle }) {
+            ROX3dEntity* entity = twin->back();
+            entity->SetWorldMatrix(world);
+            if (parent >= 0)
+                entity->SetParent((*twin)[static_cast<size_t>(parent)], 1);
+            entity->ModifyStateFlags(flags, 0);
+        }
+    }
+    int usual = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const auto index = static_cast<size_t>(random() % Count);
+        switch (random() % 8) {
+        case 0:
+            // An inverse cached, as a reader of it leaves it.
+            moved[index]->GetInverseWorldMatrix();
+            oracle[index]->GetInverseWorldMatrix();
+            continue;
+        case 1:
+            m_Manager->PreProcess();
+            m_Manager->PostProcess();
+            continue;
+        case 2: {
+            // A whole matrix written, which drops the kept inverse.
+            NuMatrix world;
+            world.SetPosition(NuVector(value(), value(), value()));
+            world.Data[0][0] = value();
+            const int keep = static_cast<int>(random() % 2);
+            moved[index]->SetWorldMatrix(world, keep);
+            oracle[index]->SetWorldMatrix(world, keep);
+            continue;
+        }
+        default:
+            break;
+        }
+        const NuVector position(value(), value(), value());
+        const int keepChildren = static_cast<int>(random() % 2);
+        const int invalidateAncestors = static_cast<int>(random() % 2);
+        ROX3dEntity* entity = moved[index];
+        usual += !entity->GetParentEntity() && !(entity->GetStateFlags() & OX_3DENTITY_STATE_INVERSEWORLDVALID) &&
+                 !(entity->GetStateFlags() & OX_3DENTITY_STATE_USERBOX) && entity->GetChildrenCount() == 0;
+        const_cast<NuMatrix&>(entity->GetWorldMatrix()).SetPosition(position);
+        entity->UpdateLocalMatrixAfterMove(keepChildren, invalidateAncestors);
+        const_cast<NuMatrix&>(oracle[index]->GetWorldMatrix()).SetPosition(position);
+        FormerMoveUpdate::Run(*oracle[index], keepChildren, invalidateAncestors);
+        for (size_t other = 0; other < moved.size(); ++other) {
+            ROX3dEntity* a = moved[other];
+            ROX3dEntity* b = oracle[other];
+            SCOPED_TRACE(testing::Message() << "step " << step << " entity " << other);
+            ASSERT_EQ(a->GetStateFlags(), b->GetStateFlags());
+            ASSERT_EQ(std::memcmp(&a->GetWorldMatrix(), &b->GetWorldMatrix(), sizeof(NuMatrix)), 0);
+            ASSERT_EQ(std::memcmp(&a->GetLocalMatrix(), &b->GetLocalMatrix(), sizeof(NuMatrix)), 0);
+            if (a->GetStateFlags() & OX_3DENTITY_STATE_INVERSEWORLDVALID) {
+                ASSERT_EQ(std::memcmp(&a->GetInverseWorldMatrix(), &b->GetInverseWorldMatrix(), sizeof(NuMatrix)), 0);
+            }
+            ASSERT_EQ(a->GetSceneGraphNode()->GetFlags(), b->GetSceneGraphNode()->GetFlags());
+        }
+    }
+    // Both routes taken many times.
+    EXPECT_GT(usual, 50);
+    EXPECT_LT(usual, 2000);
+}
+
 } // namespace

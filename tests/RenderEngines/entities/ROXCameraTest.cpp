@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -130,6 +131,32 @@ TEST_F(ROXCameraTest, EverySetterStoresUncheckedAndOutdatesTheLens)
     EXPECT_EQ(height, 0);
     EXPECT_FLOAT_EQ(camera->GetNearClip(), -5.0f);
     EXPECT_EQ(camera->GetProjectionType(), 7);
+}
+
+// The angle is stored only when its bits change: after every call it holds
+// the bits given, and the lens is outdated whether the flag was set or not,
+// with the other flags as they were (the former store-always route).
+TEST_F(ROXCameraTest, SetFovKeepsTheBitsGivenAndAlwaysOutdatesTheLens)
+{
+    ROXCamera* camera = NewCamera();
+    const uint32_t bits[] = {
+        0x3F000000u, 0x3F000000u, 0x00000000u, 0x80000000u, 0x80000000u, 0x7FC00000u, 0x7FC00001u,
+        0xFFC00000u, 0x7FC00001u, 0x7F800000u, 0x00000001u, 0x3F000000u,
+    };
+    for (int upToDate = 0; upToDate < 2; ++upToDate) {
+        for (uint32_t given : bits) {
+            camera->ModifyObjectFlags(upToDate ? OX_OBJECT_UPTODATE : 0, upToDate ? 0 : OX_OBJECT_UPTODATE);
+            const uint32_t flags = camera->GetObjectFlags();
+            float radians;
+            std::memcpy(&radians, &given, sizeof(radians));
+            camera->SetFov(radians);
+            const float fov = camera->GetFov();
+            uint32_t kept;
+            std::memcpy(&kept, &fov, sizeof(kept));
+            EXPECT_EQ(kept, given) << std::hex << given;
+            EXPECT_EQ(camera->GetObjectFlags(), flags & ~uint32_t(OX_OBJECT_UPTODATE)) << std::hex << given;
+        }
+    }
 }
 
 TEST_F(ROXCameraTest, LensRoundTripsThroughItsChunk)

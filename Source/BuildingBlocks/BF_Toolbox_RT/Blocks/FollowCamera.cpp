@@ -10,7 +10,6 @@
 #include "OXSceneParameterTypes.h"
 #include "BlockAccess.h"
 #include "LocalWrite.h"
-#include "TargetCasts.h"
 #include "ValuePrefetch.h"
 
 namespace {
@@ -63,7 +62,7 @@ int RunFollowCamera(const OXBehaviorContext& context)
     // reached through chains of their own; their lines come in meanwhile.
     PrefetchLocals<12, ViewPosOldLocal, CamPosOldLocal>(*context.Behavior);
     PrefetchLocals<4, TimeBasedSetting, OldDeltaTimeLocal>(*context.Behavior);
-    OXCamera* camera = CameraTarget(context.Behavior->GetTarget());
+    OXCamera* camera = OXCamera::Cast(context.Behavior->GetTarget());
     if (!camera)
         return BlockAccess::TargetError;
     OX3dEntity* entity = block.EntityInput(TargetEntityParameter);

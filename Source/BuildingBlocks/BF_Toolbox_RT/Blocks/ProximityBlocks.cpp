@@ -13,7 +13,6 @@
 #include "OXGridManager.h"
 #include "OXLayer.h"
 #include "OXSceneParameterTypes.h"
-#include "TargetCasts.h"
 #include "ToolboxPlugin.h"
 #include "ValuePrefetch.h"
 
@@ -38,12 +37,10 @@ enum ProximityParameters {
 enum ProximityLocals { StateLocal = 0, LastCheckLocal, OutputsSetting, AxesSetting, SquaredSetting };
 enum ProximityState { OutState = 0, InState = 1, Unknown = 2 };
 
-NuVector ProximityPosition(OX3dEntity& entity, bool barycenter)
+[[gnu::noinline]] NuVector BarycenterPosition(OX3dEntity& entity)
 {
     NuVector position;
-    if (!barycenter) {
-        entity.GetPosition(&position);
-    } else if (entity.GetClassID() == CharacterClass) {
+    if (entity.GetClassID() == CharacterClass) {
         const NuBbox& box = entity.GetBoundingBox(0);
         position = (box.Max + box.Min) * 0.5f;
     } else {
@@ -52,14 +49,21 @@ NuVector ProximityPosition(OX3dEntity& entity, bool barycenter)
     return position;
 }
 
+// The block reads two positions on each check: the usual one, in world
+// space, is taken inline, the barycenter's cases apart.
+[[gnu::always_inline]] inline NuVector ProximityPosition(OX3dEntity& entity, bool barycenter)
+{
+    if (barycenter) [[unlikely]]
+        return BarycenterPosition(entity);
+    NuVector position;
+    entity.GetPosition(&position);
+    return position;
+}
+
 // The output of an event: the number of enabled events before it.
 int OutputOf(int event, int enabled)
 {
-    int index = 0;
-    for (int bit = 1; bit < event; bit <<= 1)
-        if (enabled & bit)
-            ++index;
-    return index;
+    return __builtin_popcount(static_cast<unsigned>(enabled & (event - 1)));
 }
 
 int RunScaleableProximity(const OXBehaviorContext& context)
@@ -161,7 +165,7 @@ NuVector ThreeInputs(const BlockAccess& block, float fallback)
 int RunSetDynamicPosition(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    OX3dEntity* follower = EntityTarget(block.TargetObject());
+    OX3dEntity* follower = OX3dEntity::Cast(block.TargetObject());
     if (!follower)
         return BlockAccess::TargetError;
     // Read after both entities' positions.
