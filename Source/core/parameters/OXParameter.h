@@ -134,6 +134,15 @@ public:
             return (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT) ? nullptr : m_InlineValue;
         return HeldValueOfOtherSize(tag, bytes);
     }
+    // What ReadDataPtr(0) gives for a value of exactly bytes (1 to 16) kept
+    // in the object, of the kinds read alike or an output: a read that runs
+    // nothing. Null otherwise, where ReadDataPtr answers.
+    [[gnu::always_inline]] void* HeldValueOfSize(int bytes)
+    {
+        if (ValuesInOwnBlocks)
+            return nullptr;
+        return (m_HeldTag & ~HeldOutputTag) == static_cast<unsigned>(bytes) ? m_InlineValue : nullptr;
+    }
     // WriteValue(buffer, Bytes) for a value of exactly Bytes kept in the
     // object, without WriteValue's general tests: whether it wrote. Nothing
     // is done otherwise (a value of another size or placement, a "myself"

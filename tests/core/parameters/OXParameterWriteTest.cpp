@@ -215,6 +215,16 @@ struct FormerHeldCheck : OXParameter
             return nullptr;
         return parameter.*(&FormerHeldCheck::m_InlineValue);
     }
+    // HeldValueOfSize's answer from the size and kind: a value of exactly
+    // that size kept in a plain value, a local or an output.
+    static const void* OfSize(const OXParameter& parameter, int bytes)
+    {
+        const AccessKind kind = parameter.*(&FormerHeldCheck::m_AccessKind);
+        if (ValuesInOwnBlocks || parameter.*(&FormerHeldCheck::m_Size) != bytes ||
+            (kind > AccessKind::Local && kind != AccessKind::Output))
+            return nullptr;
+        return parameter.*(&FormerHeldCheck::m_InlineValue);
+    }
 };
 
 // Parameters of every class, before and after their first access, with
@@ -272,6 +282,13 @@ TEST_F(ParameterWriteTest, HeldChecksAnswerAsTheFormerCheck)
                 const void* former = FormerHeldCheck::For(*read, size);
                 ASSERT_EQ(read->HeldValueFor(size), former)
                     << "step " << step << ", value of " << read->GetDataSize() << " bytes, read of " << size;
+                // The read that runs nothing finds the same bytes.
+                const void* exact = read->HeldValueOfSize(size);
+                ASSERT_EQ(exact, FormerHeldCheck::OfSize(*read, size))
+                    << "step " << step << ", value of " << read->GetDataSize() << " bytes, exact read of " << size;
+                if (exact) {
+                    ASSERT_EQ(exact, read->ReadDataPtr(0));
+                }
                 (former ? held : refused) += 1;
             }
         }
