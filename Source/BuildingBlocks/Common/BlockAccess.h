@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "OX3dEntity.h"
@@ -41,20 +42,30 @@ std::string_view ParameterTextView(OXParameter* parameter);
 // The parameter's text; null without a value or when the value holds no
 // terminating zero.
 const char* TerminatedText(OXParameter* parameter);
-// ReadParameterAs through the parameter's read pointer, for every value the
-// short route below does not take.
+// What a read through the parameter's pointer gives: the value (the one
+// given where nothing was read) and whether it read.
 template <class T>
-[[gnu::noinline]] bool ReadParameterThroughPointer(OXParameter* parameter, T& value)
+struct ParameterRead
+{
+    T Value;
+    bool Read;
+};
+
+// ReadParameterAs through the parameter's read pointer, for every value the
+// short route below does not take. The value goes in and out by value, so
+// that the short route keeps it in a register.
+template <class T>
+[[gnu::noinline]] ParameterRead<T> ReadParameterThroughPointer(OXParameter* parameter, T value)
 {
     const void* data = parameter->ReadDataPtr(1);
     if (!data)
-        return false;
+        return { value, false };
     const int size = parameter->GetDataSize();
     if (size >= static_cast<int>(sizeof(T)))
         std::memcpy(&value, data, sizeof(T));
     else if (size > 0)
         std::memcpy(&value, data, static_cast<size_t>(size));
-    return true;
+    return { value, true };
 }
 
 // ReadParameterValue for a value of known type: a whole value is copied at
@@ -70,7 +81,9 @@ template <class T>
             return true;
         }
     }
-    return ReadParameterThroughPointer(parameter, value);
+    const ParameterRead<T> read = ReadParameterThroughPointer(parameter, value);
+    value = read.Value;
+    return read.Read;
 }
 
 // ReadParameterAs of a value of at most 16 bytes that clears settled where
@@ -87,13 +100,19 @@ template <class T>
         return;
     }
     settled = false;
-    ReadParameterThroughPointer(parameter, value);
+    value = ReadParameterThroughPointer(parameter, value).Value;
 }
+
+// A value handed to the rare routes of a write: copied, so that the usual
+// route keeps it in a register; an array, or a value whose copy may differ
+// in its bytes, by reference.
+template <class T>
+using HandedValue = std::conditional_t<std::is_trivially_copyable_v<T> && !std::is_array_v<T>, T, const T&>;
 
 // WriteParameterWhole through WriteValue, for every value the short route
 // below does not take.
 template <class T>
-[[gnu::noinline]] bool WriteParameterThroughValue(OXParameter* parameter, const T& value)
+[[gnu::noinline]] bool WriteParameterThroughValue(OXParameter* parameter, HandedValue<T> value)
 {
     if (parameter->GetDataSize() != static_cast<int>(sizeof(T)))
         return false;
@@ -112,7 +131,7 @@ template <class T>
         if (parameter->OverwriteHeldValue<static_cast<int>(sizeof(T))>(&value)) [[likely]]
             return true;
     }
-    return WriteParameterThroughValue(parameter, value);
+    return WriteParameterThroughValue<T>(parameter, value);
 }
 
 class BlockAccess
@@ -311,7 +330,7 @@ public:
     void StoreLocal(int index, const T& value)
     {
         if (!WriteParameterWhole(m_Behavior.GetLocalParameter(index), value))
-            StoreLocalBytesOf(m_Context, m_Behavior, index, &value, static_cast<int>(sizeof(T)));
+            StoreLocalBytesOf<T>(m_Context, m_Behavior, index, value);
     }
 
     template <class T>
@@ -338,7 +357,7 @@ public:
     [[gnu::always_inline]] void StoreOutput(OXParameterOut* output, int index, const T& value)
     {
         if (!WriteParameterWhole(output, value))
-            StoreOutputBytesOf(m_Context, m_Behavior, index, &value, static_cast<int>(sizeof(T)));
+            StoreOutputBytesOf<T>(m_Context, m_Behavior, index, value);
     }
     // GetOutputParameter of outputs 0 to Count - 1, null past the list's
     // end: one test of the list's size for all of them. Writes of their
@@ -428,15 +447,17 @@ private:
             behavior.GetInputSource(index);
     }
     // StoreLocalBytes and StoreOutputBytes of an access made of the two.
+    template <class T>
     [[gnu::noinline]] static void StoreLocalBytesOf(const OXBehaviorContext& context, OXBehavior& behavior, int index,
-                                                    const void* buffer, int size)
+                                                    HandedValue<T> value)
     {
-        BlockAccess(context, behavior).StoreLocalBytes(index, buffer, size);
+        BlockAccess(context, behavior).StoreLocalBytes(index, &value, static_cast<int>(sizeof(T)));
     }
+    template <class T>
     [[gnu::noinline]] static void StoreOutputBytesOf(const OXBehaviorContext& context, OXBehavior& behavior,
-                                                     int index, const void* buffer, int size)
+                                                     int index, HandedValue<T> value)
     {
-        BlockAccess(context, behavior).StoreOutputBytes(index, buffer, size);
+        BlockAccess(context, behavior).StoreOutputBytes(index, &value, static_cast<int>(sizeof(T)));
     }
 
     OXBaseManager* FindManager(OXGUID guid) const;

@@ -41,7 +41,7 @@ public:
     [[gnu::always_inline]] void Store(const T& value)
     {
         if (!WriteParameterWhole(m_Parameter, value))
-            StoreByIndex(m_Block.BehaviorContext(), m_Block.Behavior(), m_Index, value);
+            StoreByIndex<T>(m_Block.BehaviorContext(), m_Block.Behavior(), m_Index, value);
     }
 
     // Read and Store, clearing settled when they may have run other code
@@ -69,7 +69,7 @@ private:
     // then stays in registers.
     template <class T>
     [[gnu::noinline]] static void StoreByIndex(const OXBehaviorContext& context, OXBehavior& behavior, int index,
-                                               const T& value)
+                                               HandedValue<T> value)
     {
         BlockAccess block(context, behavior);
         if constexpr (Kind == HeldKind::Output)

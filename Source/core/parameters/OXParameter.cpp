@@ -85,6 +85,7 @@ OXParameter::OXParameter(OXContext* context, const char* name, int type) : OXObj
         TakeType(manager->GetParameterTypeDescription(type));
     // An access by the type's create callback saw this class, not the final one.
     m_AccessKind = AccessKind::Unknown;
+    Retag();
 }
 
 OXParameter::~OXParameter()
@@ -117,6 +118,7 @@ void OXParameter::ReleaseBuffer()
         delete[] static_cast<uint8_t*>(m_Buffer);
     m_Buffer = nullptr;
     m_Size = 0;
+    Retag();
 }
 
 bool OXParameter::ResizeBuffer(int size)
@@ -135,6 +137,7 @@ bool OXParameter::ResizeBuffer(int size)
             return false;
     }
     m_Size = size;
+    Retag();
     return true;
 }
 
@@ -242,6 +245,7 @@ OXParameter::AccessKind OXParameter::LearnAccessKind()
         m_AccessKind = AccessKind::Output;
     else
         m_AccessKind = AccessKind::Virtual;
+    Retag();
     return m_AccessKind;
 }
 

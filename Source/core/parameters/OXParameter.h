@@ -120,25 +120,28 @@ public:
     }
     // What ReadDataPtr(1) gives when it runs nothing and the value keeps at
     // least bytes (1 to 16) in the object. Null otherwise, where ReadDataPtr
-    // answers. The usual read is of the value's own size and needs no range
-    // test: a plain value or a local then answers after two compares, and
-    // only an output reads the line of the object's flags.
+    // answers. The usual read is of the value's own size and tests one byte,
+    // the held tag: a plain value or a local then answers after one compare,
+    // and only an output reads the line of the object's flags.
     [[gnu::always_inline]] const void* HeldValueFor(int bytes) const
     {
         if (ValuesInOwnBlocks)
             return nullptr;
-        const AccessKind kind = m_AccessKind;
-        if (m_Size == bytes) [[likely]] {
-            if (kind <= AccessKind::Local ||
-                (kind == AccessKind::Output && !(m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT)))
-                return m_InlineValue;
+        const unsigned tag = m_HeldTag;
+        if (tag == static_cast<unsigned>(bytes)) [[likely]]
+            return m_InlineValue;
+        if (tag == (static_cast<unsigned>(bytes) | HeldOutputTag)) [[likely]]
+            return (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT) ? nullptr : m_InlineValue;
+        return HeldValueOfOtherSize(tag, bytes);
+    }
+    // What ReadDataPtr(0) gives for a value of exactly bytes (1 to 16) kept
+    // in the object, of the kinds read alike or an output: a read that runs
+    // nothing. Null otherwise, where ReadDataPtr answers.
+    [[gnu::always_inline]] void* HeldValueOfSize(int bytes)
+    {
+        if (ValuesInOwnBlocks)
             return nullptr;
-        }
-        if (kind > AccessKind::Local && (kind != AccessKind::Output || (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT)))
-            return nullptr;
-        if (static_cast<unsigned>(m_Size - bytes) > static_cast<unsigned>(InlineValueSize - bytes))
-            return nullptr;
-        return m_InlineValue;
+        return (m_HeldTag & ~HeldOutputTag) == static_cast<unsigned>(bytes) ? m_InlineValue : nullptr;
     }
     // WriteValue(buffer, Bytes) for a value of exactly Bytes kept in the
     // object, without WriteValue's general tests: whether it wrote. Nothing
@@ -257,6 +260,28 @@ protected:
     static constexpr bool ValuesInOwnBlocks = false;
 #endif
     void ReleaseBuffer();
+    // HeldValueFor where the tag is not that of the read's own size: a value
+    // of the kinds read alike, or an output that is no operation's result,
+    // kept in the object and at least as long as the read.
+    const void* HeldValueOfOtherSize(unsigned tag, int bytes) const
+    {
+        if ((tag & HeldOutputTag) && (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT))
+            return nullptr;
+        return static_cast<int>(tag & ~HeldOutputTag) >= bytes ? m_InlineValue : nullptr;
+    }
+    // The held tag of the present size and kind; every change of either
+    // sets it again.
+    void Retag()
+    {
+        unsigned tag = 0;
+        if (!ValuesInOwnBlocks && m_Size >= 1 && m_Size <= InlineValueSize) {
+            if (m_AccessKind <= AccessKind::Local)
+                tag = static_cast<unsigned>(m_Size);
+            else if (m_AccessKind == AccessKind::Output)
+                tag = static_cast<unsigned>(m_Size) | HeldOutputTag;
+        }
+        m_HeldTag = static_cast<uint8_t>(tag);
+    }
     // m_Buffer: a value of one to four words is the object's own, found
     // from its size without a read of the pointer.
     void* ValueData()
@@ -278,6 +303,12 @@ protected:
     // Kept by OXParameterOut: whether its list of destinations has any, so
     // that a write without destinations reads no further line.
     bool m_HasDestinations = false;
+    // HeldValueFor's answer in one byte, kept by Retag: the value's size
+    // (1 to 16) where it lies in the object and a read of it runs nothing
+    // (Plain, Local), the size with HeldOutputTag for an output, whose read
+    // runs its operation when it is a result; 0 for any other value.
+    static constexpr unsigned HeldOutputTag = 0x80;
+    uint8_t m_HeldTag = 0;
     alignas(8) uint8_t m_InlineValue[InlineValueSize] = {};
     void* m_Buffer = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;

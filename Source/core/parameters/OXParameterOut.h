@@ -70,16 +70,19 @@ template <int Bytes>
 __attribute__((always_inline)) inline bool OXParameter::OverwriteHeldValue(const void* buffer)
 {
     static_assert(Bytes > 0 && Bytes <= InlineValueSize);
-    if (ValuesInOwnBlocks || m_Size != Bytes)
+    if (ValuesInOwnBlocks)
         return false;
-    const AccessKind kind = m_AccessKind;
-    if (kind == AccessKind::Output) {
+    // The held tag tells the size and the kind in one byte: an output of
+    // that size, or a plain value or a local of it, whose kind is read only
+    // where the "myself" mark would refuse a local.
+    const unsigned tag = m_HeldTag;
+    if (tag == (Bytes | HeldOutputTag)) {
         MoveWords<Bytes>(m_InlineValue, buffer);
         if (m_HasDestinations)
             static_cast<OXParameterOut*>(this)->DataChanged();
         return true;
     }
-    if (kind == AccessKind::Plain || (kind == AccessKind::Local && !(m_ObjectFlags & OX_PARAMETER_MYSELF))) {
+    if (tag == Bytes && (!(m_ObjectFlags & OX_PARAMETER_MYSELF) || m_AccessKind == AccessKind::Plain)) {
         MoveWords<Bytes>(m_InlineValue, buffer);
         return true;
     }
@@ -90,11 +93,13 @@ template <int Bytes>
 __attribute__((always_inline)) inline bool OXParameter::OverwriteHeldValueAlone(const void* buffer)
 {
     static_assert(Bytes > 0 && Bytes <= InlineValueSize);
-    if (ValuesInOwnBlocks || m_Size != Bytes || m_HasDestinations)
+    if (ValuesInOwnBlocks)
         return false;
-    const AccessKind kind = m_AccessKind;
-    if (kind == AccessKind::Plain || kind == AccessKind::Output ||
-        (kind == AccessKind::Local && !(m_ObjectFlags & OX_PARAMETER_MYSELF))) {
+    // An output, a plain value or a local of that size, as above.
+    const unsigned tag = m_HeldTag;
+    if ((tag | HeldOutputTag) != (Bytes | HeldOutputTag) || m_HasDestinations)
+        return false;
+    if (tag != Bytes || !(m_ObjectFlags & OX_PARAMETER_MYSELF) || m_AccessKind == AccessKind::Plain) {
         MoveWords<Bytes>(m_InlineValue, buffer);
         return true;
     }

@@ -93,8 +93,24 @@ public:
     }
 
 private:
-    T* Data() { return m_Capacity ? m_Block : m_Inline; }
-    const T* Data() const { return m_Capacity ? m_Block : m_Inline; }
+    T* Data() { return const_cast<T*>(static_cast<const XSmallArray*>(this)->Data()); }
+    // The block while there is one, the entries themselves otherwise. On
+    // x86-64 a conditional move of the block's address over the entries',
+    // both in this object: no branch, where the compiler's own form tests
+    // and branches before every access to the entries.
+    const T* Data() const
+    {
+#if defined(__GNUC__) && defined(__x86_64__)
+        const T* data = m_Inline;
+        asm("cmpl $0, %[capacity]\n\tcmovne %[block], %[data]"
+            : [data] "+r"(data)
+            : [capacity] "m"(m_Capacity), [block] "m"(m_Block)
+            : "cc");
+        return data;
+#else
+        return m_Capacity ? m_Block : m_Inline;
+#endif
+    }
     int Capacity() const { return m_Capacity ? m_Capacity : InlineCount; }
     void Release()
     {

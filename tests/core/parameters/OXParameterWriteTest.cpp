@@ -5,6 +5,7 @@
 // must hold the same result, size, bytes and destinations' bytes.
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "OXDependenciesContext.h"
@@ -214,6 +215,16 @@ struct FormerHeldCheck : OXParameter
             return nullptr;
         return parameter.*(&FormerHeldCheck::m_InlineValue);
     }
+    // HeldValueOfSize's answer from the size and kind: a value of exactly
+    // that size kept in a plain value, a local or an output.
+    static const void* OfSize(const OXParameter& parameter, int bytes)
+    {
+        const AccessKind kind = parameter.*(&FormerHeldCheck::m_AccessKind);
+        if (ValuesInOwnBlocks || parameter.*(&FormerHeldCheck::m_Size) != bytes ||
+            (kind > AccessKind::Local && kind != AccessKind::Output))
+            return nullptr;
+        return parameter.*(&FormerHeldCheck::m_InlineValue);
+    }
 };
 
 // Parameters of every class, before and after their first access, with
@@ -271,6 +282,13 @@ TEST_F(ParameterWriteTest, HeldChecksAnswerAsTheFormerCheck)
                 const void* former = FormerHeldCheck::For(*read, size);
                 ASSERT_EQ(read->HeldValueFor(size), former)
                     << "step " << step << ", value of " << read->GetDataSize() << " bytes, read of " << size;
+                // The read that runs nothing finds the same bytes.
+                const void* exact = read->HeldValueOfSize(size);
+                ASSERT_EQ(exact, FormerHeldCheck::OfSize(*read, size))
+                    << "step " << step << ", value of " << read->GetDataSize() << " bytes, exact read of " << size;
+                if (exact) {
+                    ASSERT_EQ(exact, read->ReadDataPtr(0));
+                }
                 (former ? held : refused) += 1;
             }
         }
@@ -280,6 +298,117 @@ TEST_F(ParameterWriteTest, HeldChecksAnswerAsTheFormerCheck)
         EXPECT_GT(held, 50000);
     }
     EXPECT_GT(refused, 50000);
+}
+
+// The tests of the two held writes before the held tag, kept as the oracle:
+// whether each would write, from the size, kind, mark and destinations.
+struct FormerHeldWrite : OXParameter
+{
+    static constexpr bool InOwnBlocks = ValuesInOwnBlocks;
+    static bool Writes(const OXParameter& parameter, int bytes, bool alone)
+    {
+        if (ValuesInOwnBlocks || parameter.*(&FormerHeldWrite::m_Size) != bytes)
+            return false;
+        if (alone && parameter.*(&FormerHeldWrite::m_HasDestinations))
+            return false;
+        const AccessKind kind = parameter.*(&FormerHeldWrite::m_AccessKind);
+        return kind == AccessKind::Output || kind == AccessKind::Plain ||
+               (kind == AccessKind::Local && !(parameter.GetObjectFlags() & OX_PARAMETER_MYSELF));
+    }
+};
+
+// OverwriteHeldValue and OverwriteHeldValueAlone of every size, on the
+// parameters of the held check's random world with destinations added and
+// removed: each writes exactly where the former tests wrote, and what it
+// writes is the value given, while a refusal leaves the bytes as they were.
+TEST_F(ParameterWriteTest, HeldWritesWriteWhereTheFormerTestsWrote)
+{
+    std::mt19937 random(7274);
+    const OXGUID types[] = { TestFloat, TestInt, TestWide, TestText, TestCreated };
+    const int sizes[] = { 0, 1, 2, 3, 4, 8, 12, 15, 16, 17, 40 };
+    const OX_OBJECT_FLAGS marks[] = { OX_PARAMETER_OPERATIONRESULT, OX_PARAMETER_MYSELF };
+    std::vector<OXParameter*> parameters;
+    std::vector<OXParameterOut*> outputs;
+    std::vector<OXParameterLocal*> sinks;
+    auto add = [&] {
+        const OXGUID type = types[random() % 5];
+        switch (random() % 3) {
+        case 0: parameters.push_back(Plain(type)); break;
+        case 1: parameters.push_back(Local(type)); break;
+        default:
+            outputs.push_back(Out(type));
+            parameters.push_back(outputs.back());
+            break;
+        }
+    };
+    for (int index = 0; index < 24; ++index)
+        add();
+    for (int index = 0; index < 4; ++index)
+        sinks.push_back(Local(types[index]));
+    auto pick = [&] { return parameters[random() % parameters.size()]; };
+    int written[2] = {};
+    int refused[2] = {};
+    uint8_t value[16];
+    // One write of Bytes by each route into the parameter, against the oracle.
+    auto check = [&](OXParameter* parameter, auto size, int step) {
+        constexpr int Bytes = decltype(size)::value;
+        for (const bool alone : { false, true }) {
+            for (uint8_t& byte : value)
+                byte = static_cast<uint8_t>(random());
+            const bool former = FormerHeldWrite::Writes(*parameter, Bytes, alone);
+            const std::vector<uint8_t> before = BytesOf(parameter);
+            const bool wrote = alone ? parameter->OverwriteHeldValueAlone<Bytes>(value)
+                                     : parameter->OverwriteHeldValue<Bytes>(value);
+            ASSERT_EQ(wrote, former) << "step " << step << ", value of " << parameter->GetDataSize()
+                                     << " bytes, write of " << Bytes << (alone ? " alone" : "");
+            const std::vector<uint8_t> after = BytesOf(parameter);
+            if (wrote)
+                ASSERT_EQ(after, std::vector<uint8_t>(value, value + Bytes)) << "step " << step;
+            else
+                ASSERT_EQ(after, before) << "step " << step;
+            (wrote ? written : refused)[alone] += 1;
+        }
+    };
+    for (int step = 0; step < 1000; ++step) {
+        OXParameter* parameter = pick();
+        uint8_t bytes[40];
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        switch (random() % 9) {
+        case 0: parameter->SetValue(bytes, sizes[random() % 11]); break;
+        case 1: parameter->SetGUID(types[random() % 5]); break;
+        case 2: {
+            OXDependenciesContext copying(m_Context);
+            parameter->Copy(*pick(), copying);
+            break;
+        }
+        case 3: parameter->ModifyObjectFlags(marks[random() % 2], 0); break;
+        case 4: parameter->ModifyObjectFlags(0, marks[random() % 2]); break;
+        case 5: outputs[random() % outputs.size()]->AddDestination(sinks[random() % sinks.size()]); break;
+        case 6: outputs[random() % outputs.size()]->RemoveDestination(sinks[random() % sinks.size()]); break;
+        // A new parameter whose class no access has taught yet.
+        case 7: add(); break;
+        default: parameter->ReadDataPtr(1); break;
+        }
+        for (OXParameter* written : parameters) {
+            check(written, std::integral_constant<int, 1>(), step);
+            check(written, std::integral_constant<int, 2>(), step);
+            check(written, std::integral_constant<int, 3>(), step);
+            check(written, std::integral_constant<int, 4>(), step);
+            check(written, std::integral_constant<int, 8>(), step);
+            check(written, std::integral_constant<int, 12>(), step);
+            check(written, std::integral_constant<int, 16>(), step);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    // The sanitizers' builds keep no value in its object.
+    if (!FormerHeldWrite::InOwnBlocks) {
+        EXPECT_GT(written[0], 5000);
+        EXPECT_GT(written[1], 2000);
+    }
+    EXPECT_GT(refused[0], 50000);
+    EXPECT_GT(refused[1], 50000);
 }
 
 // A write pushes its value on only when the output has destinations, which

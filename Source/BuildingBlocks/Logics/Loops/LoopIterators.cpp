@@ -30,30 +30,35 @@ int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_
 // and divides on every run.
 [[gnu::noinline]] int64_t StepsIn(int64_t distance, int32_t step) { return distance / step; }
 
-int RunCounter(const OXBehaviorContext& context)
+// The loop out while fewer than count steps lie between start and the value.
+[[gnu::always_inline]] inline void FireCount(BlockAccess& block, int32_t current, int32_t start, int32_t step,
+                                             int32_t count)
+{
+    // Divided on 64 bits, where the lowest quotient cannot overflow; the
+    // usual step of 1 skips the division's latency.
+    const int64_t distance = Wrapped(int64_t{ current } - start);
+    const int64_t steps = step == 1 ? distance : StepsIn(distance, step);
+    block.Fire(steps < count ? LoopOutPin : OutPin);
+}
+
+// The value written back where the held write refuses it (a "myself" local).
+[[gnu::noinline]] void WriteCount(OXParameterOut* output, int32_t current)
+{
+    output->WriteValue(&current, static_cast<int>(sizeof(current)));
+}
+
+// The count through the output's pointers, for a value not held in the
+// output itself: a class not yet learnt or read through its virtual call,
+// or a value retyped to another size.
+[[gnu::noinline]] int CountThroughPointers(const OXBehaviorContext& context, OXParameterOut* output, int32_t count,
+                                           int32_t start, int32_t step)
 {
     BlockAccess block(context);
-    static_assert(CounterCount == 0 && CounterStart == 1 && CounterStep == 2);
-    int32_t count = 10;
-    int32_t start = 1;
-    int32_t step = 1;
-    // Values kept in their sources, the usual case, are read in one go.
-    if (!block.ReadHeldInputs(count, start, step)) [[unlikely]] {
-        count = block.Input<int32_t>(CounterCount, count);
-        start = block.Input<int32_t>(CounterStart, start);
-        step = block.Input<int32_t>(CounterStep, step);
-    }
-    if (step == 0)
-        step = 1;
-    OXParameterOut* output = block.Behavior().GetOutputParameter(0);
-    if (!output)
-        return BlockAccess::Done;
     int32_t current = 0;
     if (output->GetDataSize() == static_cast<int>(sizeof(int32_t))) {
         // "Value" holds the Integer it is declared as: read and written
-        // whole, on the line of its size, where the pointer route's virtual
-        // call read the class's table and its test of the destinations the
-        // list's own line. The write pushes the value on as DataChanged did.
+        // whole, where the pointer route's virtual call read the class's
+        // table. The write pushes the value on as DataChanged did.
         const void* data = output->ReadDataPtr(0);
         if (!data)
             return BlockAccess::Done;
@@ -80,11 +85,45 @@ int RunCounter(const OXBehaviorContext& context)
             output->DataChanged();
         current = *value;
     }
-    // Divided on 64 bits, where the lowest quotient cannot overflow; the
-    // usual step of 1 skips the division's latency.
-    const int64_t distance = Wrapped(int64_t{ current } - start);
-    const int64_t steps = step == 1 ? distance : StepsIn(distance, step);
-    block.Fire(steps < count ? LoopOutPin : OutPin);
+    FireCount(block, current, start, step, count);
+    return BlockAccess::Done;
+}
+
+int RunCounter(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    static_assert(CounterCount == 0 && CounterStart == 1 && CounterStep == 2);
+    int32_t count = 10;
+    int32_t start = 1;
+    int32_t step = 1;
+    // Values kept in their sources, the usual case, are read in one go.
+    if (!block.ReadHeldInputs(count, start, step)) [[unlikely]] {
+        count = block.Input<int32_t>(CounterCount, count);
+        start = block.Input<int32_t>(CounterStart, start);
+        step = block.Input<int32_t>(CounterStep, step);
+    }
+    if (step == 0)
+        step = 1;
+    OXParameterOut* output = block.Behavior().GetOutputParameter(0);
+    if (!output)
+        return BlockAccess::Done;
+    // "Value" holds its Integer in itself, the usual case: read and written
+    // there (ReadDataPtr(0) of it runs nothing), the write pushing the value
+    // on as DataChanged did. Any other value takes the pointers' route.
+    const void* data = output->HeldValueOfSize(static_cast<int>(sizeof(int32_t)));
+    if (!data) [[unlikely]]
+        return CountThroughPointers(context, output, count, start, step);
+    int32_t current = 0;
+    if (block.Take(InPin)) {
+        current = Wrapped(int64_t{ start } - step);
+    } else {
+        block.Consume(LoopInPin);
+        std::memcpy(&current, data, sizeof(current));
+    }
+    current = Wrapped(int64_t{ current } + step);
+    if (!output->OverwriteHeldValue<static_cast<int>(sizeof(current))>(&current)) [[unlikely]]
+        WriteCount(output, current);
+    FireCount(block, current, start, step, count);
     return BlockAccess::Done;
 }
 

@@ -233,22 +233,11 @@ constexpr int RandomSwitchLastChosen = 1;
 // Weights of this many outputs need no allocation.
 constexpr int RandomSwitchFewOutputs = 16;
 
-int RunRandomSwitch(const OXBehaviorContext& context)
+// The weights read and an output fired by them, into the weights given (one
+// per input parameter).
+[[gnu::always_inline]] inline void FireByWeights(BlockAccess& block, float* weights, int count, int excluded,
+                                                 bool forbidTwice)
 {
-    BlockAccess block(context);
-    OXBehavior& behavior = block.Behavior();
-    block.Consume(0);
-    const bool forbidTwice = block.Local<int>(RandomSwitchForbidSetting, 0) != 0;
-    const int excluded = forbidTwice ? block.Local<int>(RandomSwitchLastChosen, 0) : -1;
-
-    const int count = behavior.GetInputParameterCount();
-    float fewWeights[RandomSwitchFewOutputs] = {};
-    std::vector<float> manyWeights;
-    float* weights = fewWeights;
-    if (count > RandomSwitchFewOutputs) {
-        manyWeights.resize(static_cast<size_t>(count));
-        weights = manyWeights.data();
-    }
     // The sources of the first weights found at once.
     KeptInputs<> inputs(block, count);
     float sum = 0.0f;
@@ -272,6 +261,32 @@ int RunRandomSwitch(const OXBehaviorContext& context)
             break;
         }
     }
+}
+
+// Weights of more outputs than the usual ones, in a block of their own.
+[[gnu::noinline]] void FireByManyWeights(const OXBehaviorContext& context, int count, int excluded, bool forbidTwice)
+{
+    BlockAccess block(context);
+    std::vector<float> weights(static_cast<size_t>(count));
+    FireByWeights(block, weights.data(), count, excluded, forbidTwice);
+}
+
+int RunRandomSwitch(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    block.Consume(0);
+    const bool forbidTwice = block.Local<int>(RandomSwitchForbidSetting, 0) != 0;
+    const int excluded = forbidTwice ? block.Local<int>(RandomSwitchLastChosen, 0) : -1;
+
+    const int count = behavior.GetInputParameterCount();
+    if (count > RandomSwitchFewOutputs) [[unlikely]] {
+        FireByManyWeights(context, count, excluded, forbidTwice);
+        return BlockAccess::Done;
+    }
+    // Only the weights the first walk writes are read: none is cleared.
+    float weights[RandomSwitchFewOutputs];
+    FireByWeights(block, weights, count, excluded, forbidTwice);
     return BlockAccess::Done;
 }
 
