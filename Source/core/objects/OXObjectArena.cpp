@@ -81,6 +81,17 @@ public:
         return room;
     }
 
+    // An object placed goes back. Where each object has its own heap block,
+    // the heap may hand that block out again to an object the arena does not
+    // hold: the object is no longer the one placed last. Elsewhere no block
+    // of an open arena is handed out twice.
+    void GiveObject(void* room, const void* object) noexcept
+    {
+        if (OwnBlockEach && this == currentArena && object == m_LastObject)
+            m_LastObject = nullptr;
+        Give(room);
+    }
+
     // What was placed goes back; the last hold frees the arena.
     void Give(void* room) noexcept
     {
@@ -217,7 +228,7 @@ namespace {
         return;
     auto* header = reinterpret_cast<ObjectHeader*>(static_cast<char*>(object) - ObjectHeaderSize);
     if (header->Arena)
-        header->Arena->Give(header);
+        header->Arena->GiveObject(header, object);
     else
         ::operator delete(header);
 }

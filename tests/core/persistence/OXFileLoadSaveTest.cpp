@@ -805,6 +805,45 @@ TEST_F(OXFileLoadSaveTest, ObjectsNamedFromTheirTableKeepTheirNamesPastTheFileTh
     }
 }
 
+// Copies of objects that borrow their table names have names of their own:
+// they keep them once every object the load made is destroyed and its file
+// let go, which frees the arena and the names it took.
+TEST_F(OXFileLoadSaveTest, CopiesOfObjectsNamedFromTheirTableOutliveTheLoadsObjects)
+{
+    const int before = OXLiveObjectArenaCount();
+    const std::vector<uint8_t> bytes = SavedComposition(1);
+    auto* file = new OXFile(m_Context);
+    ASSERT_EQ(file->Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
+    std::vector<OX_ID> made;
+    std::vector<std::pair<OX_ID, std::string>> copies;
+    for (const OXFileObject& entry : file->m_FileObjects) {
+        OXObject* object = entry.CreatedObject ? m_Context->GetObjectA(entry.CreatedObject) : nullptr;
+        if (!object)
+            continue;
+        made.push_back(entry.CreatedObject);
+        if (entry.Options != OXFileObjectLoad || !entry.Name || object->GetName() != entry.Name)
+            continue;
+        OXObject* copy = m_Context->CopyObject(object);
+        ASSERT_NE(copy, nullptr);
+        if (copy->GetName()) {
+            EXPECT_NE(copy->GetName(), entry.Name);
+            copies.emplace_back(copy->GetID(), copy->GetName());
+        }
+    }
+    ASSERT_FALSE(copies.empty());
+    for (const OX_ID id : made)
+        if (m_Context->GetObjectA(id))
+            m_Context->DestroyObject(id);
+    delete file;
+    EXPECT_EQ(OXLiveObjectArenaCount(), before);
+    for (auto& [id, name] : copies) {
+        OXObject* copy = m_Context->GetObjectA(id);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_STREQ(copy->GetName(), name.c_str());
+    }
+    m_Context->ClearAll();
+}
+
 // The passes after the objects' loads pass by objects of other classes
 // without reading them while no object has gone since they were made; once
 // one has, every entry is asked again, so no pass reaches an object destroyed
