@@ -217,6 +217,11 @@ public:
     // Object creation and naming.
     OXObject* CreateObject(OX_CLASSID classId, const char* name = nullptr,
                            OX_OBJECTCREATION_OPTIONS options = OX_CREATE_NOCHECK, OX_LOADMODE* result = nullptr);
+    // CreateObject for a load whose arena took its table's names, name being
+    // one of them: an object made without a name check borrows it
+    // (OXObject::NameLoadedObject).
+    OXObject* CreateLoadObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
+                               OX_LOADMODE* result);
     OX_LOADMODE LoadVerifyObjectUnicity(const char* name, OX_CLASSID classId, char* numberedName,
                                         OXObject** existingObject, int bufferSize);
     void GetSecureName(char* secureName, const char* name, OX_CLASSID classId, int bufferSize);

@@ -113,6 +113,24 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
     return object;
 }
 
+OXObject* OXContext::CreateLoadObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
+                                      OX_LOADMODE* result)
+{
+    // CreateObject's steps, but for the name's.
+    const OXClassDesc* record = OXGetClassDesc(classId);
+    const uint32_t checkMode = CheckModeOf(record, options);
+    if (checkMode == OX_CREATE_ASK ||
+        (name && m_ObjectManager && (checkMode == OX_CREATE_RENAME || checkMode == OX_CREATE_REUSE)))
+        return CreateCheckedObject(classId, name, options, result);
+
+    OXObject* object = RunCreationFunction(this, record, options, m_InDynamicCreation, m_ObjectManager);
+    if (object && name)
+        object->NameLoadedObject(name);
+    if (result)
+        *result = OX_LOADMODE_CREATE;
+    return object;
+}
+
 OXObject* OXContext::CreateCheckedObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
                                          OX_LOADMODE* result)
 {

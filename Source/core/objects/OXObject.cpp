@@ -56,15 +56,17 @@ OXObject::~OXObject()
 char* OXObject::CopyOfName(const char* name, uint8_t& inArena)
 {
     char* copy = OXArenaCopyName(name);
-    inArena = copy ? 1 : 0;
+    inArena = copy ? NameCopied : 0;
     return copy ? copy : OXStrdup(name);
 }
 
 void OXObject::FreeName()
 {
-    if (m_Name && m_NameInArena)
+    // A lent name lies in a block its arena frees, and this object holds
+    // that arena until it goes.
+    if (m_Name && m_NameInArena == NameCopied)
         OXFreeArenaName(m_Name);
-    else if (m_Name)
+    else if (m_Name && !m_NameInArena)
         OXDeletePointer(m_Name);
     m_Name = nullptr;
     m_NameInArena = 0;

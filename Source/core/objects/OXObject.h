@@ -84,6 +84,11 @@ public:
     // What SetName(name) does, in fewer steps for an object without a name
     // of its own or shared: one its creator has just made.
     void NameMadeObject(const char* name);
+    // The same for an object a load has just made, named with one of the
+    // table names the load's arena took (OXArenaAdoptNames): the object
+    // borrows that name when it came from that arena, and copies it
+    // otherwise. Only for such a name.
+    void NameLoadedObject(const char* name);
 
     uint32_t GetObjectFlags() const { return m_ObjectFlags; }
     void ModifyObjectFlags(uint32_t add, uint32_t remove) { m_ObjectFlags = (m_ObjectFlags | add) & ~remove; }
@@ -123,8 +128,11 @@ protected:
     uint32_t m_CreationSerial = 0;
     char* m_Name = nullptr;
     uint32_t m_ObjectFlags = 0;
-    // The name is a copy in a load's arena, not on the heap.
+    // The name is on the heap (0), a copy in a load's arena (NameCopied) or
+    // lent from the table names that arena holds (NameLent).
     uint8_t m_NameInArena = 0;
+    static constexpr uint8_t NameCopied = 1;
+    static constexpr uint8_t NameLent = 2;
     OXContext* m_Context = nullptr;
 
 private:

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "OXContext.h"
 #include "OXObject.h"
+#include "OXObjectManager.h"
+#include "OXUtilities.h"
 
 namespace {
 
@@ -59,6 +62,8 @@ public:
             std::free(m_Blocks);
             m_Blocks = next;
         }
+        if (m_Names)
+            OXDeletePointer(m_Names);
         LiveArenas.fetch_sub(1, std::memory_order_relaxed);
     }
     OXObjectArena(const OXObjectArena&) = delete;
@@ -76,12 +81,50 @@ public:
         return room;
     }
 
+    // An object placed goes back. Where each object has its own heap block,
+    // the heap may hand that block out again to an object the arena does not
+    // hold: the object is no longer the one placed last. Elsewhere no block
+    // of an open arena is handed out twice.
+    void GiveObject(void* room, const void* object) noexcept
+    {
+        if (OwnBlockEach && this == currentArena && object == m_LastObject)
+            m_LastObject = nullptr;
+        Give(room);
+    }
+
     // What was placed goes back; the last hold frees the arena.
     void Give(void* room) noexcept
     {
         if (OwnBlockEach)
             ::operator delete(room);
         Release();
+    }
+
+    // Told of every object placed, so that a name is lent only to the object
+    // just placed, never to one the arena does not hold.
+    void NotePlacedObject(const void* object) { m_LastObject = object; }
+
+    bool AdoptNames(char* bytes, size_t size)
+    {
+        if (!m_Open || m_Names || !bytes)
+            return false;
+        m_Names = bytes;
+        m_NamesEnd = bytes + size;
+        // The file's hold, given back by Release.
+        ++m_Placed;
+        return true;
+    }
+
+    // A name of the adopted block, to the object placed last.
+    bool Lends(const char* name, const void* owner) const
+    {
+        return m_Open && owner == m_LastObject && name >= m_Names && name < m_NamesEnd;
+    }
+
+    void Release() noexcept
+    {
+        if (m_Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
     }
 
     // From here the count of holds is exact: what was placed and not yet
@@ -128,12 +171,6 @@ private:
         return reinterpret_cast<void*>(at);
     }
 
-    void Release() noexcept
-    {
-        if (m_Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
-    }
-
     // While the arena is open its thread counts placements without an atomic
     // step, and the holds start from a bias no count of releases reaches;
     // closing takes the bias back less what was placed.
@@ -145,6 +182,10 @@ private:
     char* m_Cursor = nullptr;
     char* m_End = nullptr;
     size_t m_BlockBytes;
+    // The adopted table names and the last object placed.
+    char* m_Names = nullptr;
+    const char* m_NamesEnd = nullptr;
+    const void* m_LastObject = nullptr;
 };
 
 OXObjectArena* OXOpenObjectArena(size_t expectedBytes) { return new (std::nothrow) OXObjectArena(expectedBytes); }
@@ -175,7 +216,10 @@ namespace {
         }
     }
     static_cast<ObjectHeader*>(block)->Arena = arena;
-    return static_cast<char*>(block) + ObjectHeaderSize;
+    void* object = static_cast<char*>(block) + ObjectHeaderSize;
+    if (arena)
+        arena->NotePlacedObject(object);
+    return object;
 }
 
 [[gnu::always_inline]] inline void FreeObject(void* object) noexcept
@@ -184,7 +228,7 @@ namespace {
         return;
     auto* header = reinterpret_cast<ObjectHeader*>(static_cast<char*>(object) - ObjectHeaderSize);
     if (header->Arena)
-        header->Arena->Give(header);
+        header->Arena->GiveObject(header, object);
     else
         ::operator delete(header);
 }
@@ -219,6 +263,21 @@ char* OXArenaCopyName(const char* text)
     return name;
 }
 
+// Here rather than beside the object, so that the arena's test is inline.
+void OXObject::NameLoadedObject(const char* name)
+{
+    OXObjectArena* arena = currentArena;
+    if (!arena || !name || !arena->Lends(name, this) || m_Name || (m_ObjectFlags & OX_OBJECT_NAMESHARED)) {
+        NameMadeObject(name);
+        return;
+    }
+    // NameMadeObject's steps, the name borrowed instead of copied.
+    if (m_Context && m_Context->m_ObjectManager)
+        m_Context->m_ObjectManager->NoteNameChange(this, name, 0);
+    m_Name = const_cast<char*>(name);
+    m_NameInArena = NameLent;
+}
+
 void OXFreeArenaName(char* name) noexcept
 {
     if (!name)
@@ -230,3 +289,14 @@ void OXFreeArenaName(char* name) noexcept
 }
 
 int OXLiveObjectArenaCount() { return LiveArenas.load(std::memory_order_relaxed); }
+
+bool OXArenaAdoptNames(OXObjectArena* arena, char* bytes, size_t size)
+{
+    return arena && arena->AdoptNames(bytes, size);
+}
+
+void OXReleaseArenaNames(OXObjectArena* arena) noexcept
+{
+    if (arena)
+        arena->Release();
+}

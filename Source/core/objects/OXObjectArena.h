@@ -7,6 +7,7 @@
 // The sanitizer build gives every object and name its own heap block (freed
 // when it goes), so that a use after free or a leak is still caught.
 #include <cstddef>
+#include <cstdint>
 
 class OXObjectArena;
 
@@ -37,5 +38,15 @@ void OXFreeObject(void* block) noexcept;
 // (the caller then copies to the heap) or when the copy cannot be made.
 char* OXArenaCopyName(const char* text);
 void OXFreeArenaName(char* name) noexcept;
+
+// A load's block of table names, freed with the arena from now on (by
+// OXDeletePointer) instead of by the file; the file holds the arena until
+// it lets go with OXReleaseArenaNames. False, and nothing taken, when the
+// arena is closed or has a block already. An object the open scope's arena
+// placed last may then borrow one of those names instead of a copy
+// (OXObject::NameLoadedObject): the object holds the arena, so the block
+// outlives the name.
+bool OXArenaAdoptNames(OXObjectArena* arena, char* bytes, size_t size);
+void OXReleaseArenaNames(OXObjectArena* arena) noexcept;
 // How many arenas are alive, for tests.
 int OXLiveObjectArenaCount();

@@ -18,6 +18,7 @@
 class OXObject;
 class OXObjectArray;
 class OXObjectManager;
+class OXObjectArena;
 class OXStateChunk;
 class OXCharacter;
 class NuMemoryMappedFile;
@@ -51,6 +52,9 @@ struct OXFileNameBlock
 {
     char* Bytes = nullptr;
     size_t Size = 0;
+    // The load's arena, when it took the block to lend its names to the
+    // objects made: it frees the block, and the file holds it meanwhile.
+    OXObjectArena* Arena = nullptr;
 
     bool Holds(const char* name) const
     {

@@ -12,6 +12,7 @@
 #include "OXContext.h"
 #include "NuMemory.h"
 #include "OXFile.h"
+#include "OXObjectArena.h"
 #include "OXStateChunk.h"
 #include "OXStateChunkRecords.h"
 #include "OXUtilities.h"
@@ -761,6 +762,9 @@ void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNam
 
 void OXFileFormat::FreeNameBlock(OXFileNameBlock& names)
 {
-    OXDeletePointer(names.Bytes);
+    if (names.Arena)
+        OXReleaseArenaNames(names.Arena);
+    else
+        OXDeletePointer(names.Bytes);
     names = OXFileNameBlock();
 }

@@ -1106,6 +1106,14 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
     OXObjectArena* arena = m_FileObjects.Size() >= SmallestArenaTable
                                ? OXOpenObjectArena(static_cast<size_t>(m_FileObjects.Size()) * GuessedObjectBytes)
                                : nullptr;
+    // The arena takes the table's names, so that each object made borrows
+    // its name instead of copying it. Once only: a table read again is a
+    // new block.
+    const bool lending = arena && !m_TableNames.Arena &&
+                         OXArenaAdoptNames(arena, m_TableNames.Bytes, m_TableNames.Size);
+    if (lending)
+        m_TableNames.Arena = arena;
+    const OXFileNameBlock lent = lending ? m_TableNames : OXFileNameBlock();
     {
         // Open over the whole walk: what the walk does besides creating makes
         // no object and no name.
@@ -1139,7 +1147,9 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
                 // The table keeps its copy of the name: managers read the
                 // table's names when their data loads.
                 OX_LOADMODE mode = OX_LOADMODE_CREATE;
-                object = m_Context->CreateObject(classId, entry.Name, options, &mode);
+                object = lent.Holds(entry.Name)
+                             ? m_Context->CreateLoadObject(classId, entry.Name, options, &mode)
+                             : m_Context->CreateObject(classId, entry.Name, options, &mode);
                 entry.Options = mode == OX_LOADMODE_REUSE ? OXFileObjectDoNotLoad : OXFileObjectLoad;
             }
             entry.ObjPtr = object;

@@ -1,5 +1,12 @@
 #include "ObjectModelFixture.h"
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "NuMemory.h"
 #include "OXObjectArena.h"
 #include "OXStateChunk.h"
 
@@ -187,6 +194,234 @@ TEST_F(ObjectTest, ObjectsAndNamesOfAnArenaGiveItBackAloneOrTogether)
     // An arena nothing was placed in goes when it is closed.
     OXCloseObjectArena(OXOpenObjectArena(0));
     EXPECT_EQ(OXLiveObjectArenaCount(), before);
+}
+
+// How a twin class's creation function makes its object: alone, before a
+// second object (so that it is not the last the arena placed), from the heap
+// inside an open arena, or for a class that reuses objects of a name.
+enum class Making { Alone, BeforeAnother, FromHeap, Reused };
+
+template <Making How, int Side>
+class TwinObject : public OXObject
+{
+public:
+    explicit TwinObject(OXContext* context) : OXObject(context) {}
+    OX_CLASSID GetClassID() override { return m_ClassID; }
+    bool Lent() const { return m_NameInArena == NameLent; }
+    static OXObject* CreateInstance(OXContext* context)
+    {
+        if (How == Making::FromHeap) {
+            OXObjectArenaScope fromHeap(nullptr);
+            return new TwinObject(context);
+        }
+        auto* made = new TwinObject(context);
+        if (How == Making::BeforeAnother)
+            context->CreateObject(OXCID_OBJECT);
+        return made;
+    }
+    static void Register()
+    {
+        m_ClassID = OXClassGetNewIdentifier();
+        OXClassRegister(m_ClassID, OXCID_OBJECT, nullptr, CreateInstance, nullptr, nullptr, nullptr);
+        if (How == Making::Reused)
+            OXClassRegisterDefaultOptions(m_ClassID, OX_CLASSOPTION_REUSE);
+    }
+    inline static OX_CLASSID m_ClassID = 0;
+};
+
+// A name block as a table read leaves it: names one after another, each with
+// its terminator, some empty, some repeated, some with a zero inside.
+std::vector<size_t> FillNameBlock(std::mt19937& random, char* bytes, size_t size)
+{
+    std::vector<size_t> starts;
+    size_t used = 0;
+    while (true) {
+        const size_t length = random() % 5 == 0 ? 0 : 1 + random() % 40;
+        if (used + length + 1 > size)
+            break;
+        starts.push_back(used);
+        for (size_t at = 0; at < length; ++at)
+            bytes[used + at] = static_cast<char>(random() % 23 == 0 ? 0 : 'a' + random() % 3);
+        bytes[used + length] = '\0';
+        used += length + 1;
+    }
+    return starts;
+}
+
+// A load's route, CreateLoadObject with names of a block its arena took,
+// against CreateObject with the same names, kept here as the oracle: twins
+// of every way of making, made, renamed (to texts, to their own name, to a
+// twin's lent name shared), looked up and destroyed in random turns, the
+// arena closed and the file's hold given back at random points. Both end
+// every step with the same names, flags, sizes, outcomes and lookups; only
+// objects the arena placed last borrow; the arena goes with the last of its
+// holds (the sanitizer tree checks that nothing lent is read after it).
+TEST_F(ObjectTest, ALoadsObjectsBorrowingTableNamesEndAsObjectsCopyingThem)
+{
+    TwinObject<Making::Alone, 0>::Register();
+    TwinObject<Making::Alone, 1>::Register();
+    TwinObject<Making::BeforeAnother, 0>::Register();
+    TwinObject<Making::BeforeAnother, 1>::Register();
+    TwinObject<Making::FromHeap, 0>::Register();
+    TwinObject<Making::FromHeap, 1>::Register();
+    TwinObject<Making::Reused, 0>::Register();
+    TwinObject<Making::Reused, 1>::Register();
+    OXBuildClassHierarchyTable();
+    const OX_CLASSID loaded[] = { TwinObject<Making::Alone, 0>::m_ClassID, TwinObject<Making::BeforeAnother, 0>::m_ClassID,
+                                  TwinObject<Making::FromHeap, 0>::m_ClassID, TwinObject<Making::Reused, 0>::m_ClassID };
+    const OX_CLASSID copied[] = { TwinObject<Making::Alone, 1>::m_ClassID, TwinObject<Making::BeforeAnother, 1>::m_ClassID,
+                                  TwinObject<Making::FromHeap, 1>::m_ClassID, TwinObject<Making::Reused, 1>::m_ClassID };
+    const char* const texts[] = { "a", "ab", "renamed", "" };
+    const int before = OXLiveObjectArenaCount();
+    int lentSeen = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto below = [&random](uint32_t bound) { return static_cast<uint32_t>(random() % bound); };
+        const size_t size = 64 + below(2000);
+        auto* bytes = static_cast<char*>(mynewarray(size));
+        const std::vector<size_t> starts = FillNameBlock(random, bytes, size);
+        OXObjectArena* arena = OXOpenObjectArena(below(2) ? 64 : 64 * 1024);
+        ASSERT_NE(arena, nullptr);
+        ASSERT_TRUE(OXArenaAdoptNames(arena, bytes, size));
+        EXPECT_FALSE(OXArenaAdoptNames(arena, bytes, size));
+        bool open = true;
+        bool held = true;
+        std::vector<std::pair<OXObject*, OXObject*>> twins;
+        // A table name while the block is held, each once as a load names
+        // its entries, else a text.
+        std::vector<size_t> unused = starts;
+        std::shuffle(unused.begin(), unused.end(), random);
+        auto pickName = [&]() -> const char* {
+            if (!held || unused.empty())
+                return texts[below(4)];
+            const size_t start = unused.back();
+            unused.pop_back();
+            return bytes + start;
+        };
+        // Whoever shares a name of the pair at index is renamed first: a
+        // copied name goes with its owner's rename or end.
+        auto dropSharers = [&](size_t index) {
+            const char* loadName = twins[index].first->GetName();
+            const char* copyName = twins[index].second->GetName();
+            for (size_t other = 0; other < twins.size(); ++other) {
+                auto& [load, copy] = twins[other];
+                if (other != index && (load->GetObjectFlags() & OX_OBJECT_NAMESHARED) &&
+                    ((loadName && load->GetName() == loadName) || (copyName && copy->GetName() == copyName))) {
+                    load->SetName(nullptr);
+                    copy->SetName(nullptr);
+                }
+            }
+        };
+        auto* scope = new OXObjectArenaScope(arena);
+        const int steps = 300;
+        for (int step = 0; step < steps; ++step) {
+            SCOPED_TRACE(step);
+            const uint32_t turn = below(16);
+            if (turn < 9 || twins.empty()) {
+                const uint32_t kind = below(4);
+                const char* name = below(9) == 0 ? nullptr : pickName();
+                const bool fromTable = held && name && name >= bytes && name < bytes + size;
+                const OX_OBJECTCREATION_OPTIONS options = below(5) == 0 ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK;
+                OX_LOADMODE loadMode = OX_LOADMODE_UNSET;
+                OX_LOADMODE copyMode = OX_LOADMODE_UNSET;
+                OXObject* load = context->CreateLoadObject(loaded[kind], name, options, &loadMode);
+                OXObject* copy = context->CreateObject(copied[kind], name, options, &copyMode);
+                ASSERT_EQ(loadMode, copyMode);
+                ASSERT_EQ(load == nullptr, copy == nullptr);
+                if (!load)
+                    continue;
+                const bool reusedPair = std::find_if(twins.begin(), twins.end(), [load](const auto& pair) {
+                                            return pair.first == load;
+                                        }) != twins.end();
+                if (!reusedPair)
+                    twins.emplace_back(load, copy);
+                const bool lent = kind == 0 ? static_cast<TwinObject<Making::Alone, 0>*>(load)->Lent()
+                                : kind == 1 ? static_cast<TwinObject<Making::BeforeAnother, 0>*>(load)->Lent()
+                                : kind == 2 ? static_cast<TwinObject<Making::FromHeap, 0>*>(load)->Lent()
+                                            : static_cast<TwinObject<Making::Reused, 0>*>(load)->Lent();
+                if (!reusedPair) {
+                    // Only what the open arena placed last borrows, and only a name.
+                    ASSERT_EQ(lent, kind == 0 && open && fromTable);
+                    if (lent) {
+                        ASSERT_EQ(load->GetName(), name);
+                    }
+                    lentSeen += lent ? 1 : 0;
+                }
+            } else if (turn < 12) {
+                const size_t at = below(static_cast<uint32_t>(twins.size()));
+                const uint32_t how = below(4);
+                if (how != 1)
+                    dropSharers(at);
+                auto& [load, copy] = twins[at];
+                switch (how) {
+                case 0: {
+                    const char* text = below(3) == 0 ? nullptr : texts[below(4)];
+                    load->SetName(text);
+                    copy->SetName(text);
+                    break;
+                }
+                case 1:
+                    load->SetName(load->GetName());
+                    copy->SetName(copy->GetName());
+                    break;
+                case 2: {
+                    // Shared: the lent name of another twin, or its copy. Not
+                    // of a reusing class: a reuse names its object again.
+                    auto& [otherLoad, otherCopy] = twins[below(static_cast<uint32_t>(twins.size()))];
+                    if (otherLoad->GetClassID() == loaded[3])
+                        break;
+                    load->SetName(otherLoad->GetName(), 1);
+                    copy->SetName(otherCopy->GetName(), 1);
+                    break;
+                }
+                default: {
+                    const char* name = pickName();
+                    load->NameLoadedObject(name);
+                    copy->SetName(name);
+                    break;
+                }
+                }
+            } else if (turn < 14) {
+                const size_t at = below(static_cast<uint32_t>(twins.size()));
+                dropSharers(at);
+                context->DestroyObject(twins[at].first);
+                context->DestroyObject(twins[at].second);
+                twins.erase(twins.begin() + static_cast<std::ptrdiff_t>(at));
+            } else if (turn == 14 && open && below(12) == 0) {
+                delete scope;
+                scope = nullptr;
+                OXCloseObjectArena(arena);
+                open = false;
+            } else if (turn == 15 && held && !open && below(4) == 0) {
+                OXReleaseArenaNames(arena);
+                held = false;
+            }
+            for (auto& [load, copy] : twins) {
+                ASSERT_EQ(load->GetName() == nullptr, copy->GetName() == nullptr);
+                if (load->GetName()) {
+                    ASSERT_STREQ(load->GetName(), copy->GetName());
+                }
+                ASSERT_EQ(load->GetObjectFlags(), copy->GetObjectFlags());
+                ASSERT_EQ(load->GetMemoryOccupation(), copy->GetMemoryOccupation());
+            }
+            for (int kind = 0; kind < 4; ++kind) {
+                const char* name = held && !starts.empty() ? bytes + starts[below(static_cast<uint32_t>(starts.size()))]
+                                                           : texts[below(4)];
+                OXObject* load = context->GetObjectByNameAndClass(name, loaded[kind], nullptr);
+                OXObject* copy = context->GetObjectByNameAndClass(name, copied[kind], nullptr);
+                ASSERT_EQ(load == nullptr, copy == nullptr);
+            }
+        }
+        delete scope;
+        if (open)
+            OXCloseObjectArena(arena);
+        if (held)
+            OXReleaseArenaNames(arena);
+        context->ClearAll();
+        EXPECT_EQ(OXLiveObjectArenaCount(), before);
+    }
+    EXPECT_GT(lentSeen, 500);
 }
 
 } // namespace

@@ -755,6 +755,103 @@ TEST_F(OXFileLoadSaveTest, ALoadsObjectsGiveTheirArenaBackHoweverTheyGo)
     EXPECT_EQ(OXLiveObjectArenaCount(), before);
 }
 
+// Objects a load names borrow the table's names: each object made has its
+// entry's name (most of them the entry's own bytes), and keeps it while the
+// file that read the table is let go before or after the objects, while
+// some are renamed and destroyed, and while a second load reads the same
+// names again; the arenas go with the last of their objects.
+TEST_F(OXFileLoadSaveTest, ObjectsNamedFromTheirTableKeepTheirNamesPastTheFileThatReadIt)
+{
+    const int before = OXLiveObjectArenaCount();
+    const std::vector<uint8_t> bytes = SavedComposition(1);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::pair<OXObject*, std::string>> named;
+        int borrowed = 0;
+        std::vector<OXFile*> files;
+        for (int load = 0; load < 2; ++load) {
+            auto* file = new OXFile(m_Context);
+            ASSERT_EQ(file->Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
+            for (const OXFileObject& entry : file->m_FileObjects) {
+                OXObject* object = entry.CreatedObject ? m_Context->GetObjectA(entry.CreatedObject) : nullptr;
+                if (!object || !entry.Name || entry.Options != OXFileObjectLoad)
+                    continue;
+                ASSERT_STREQ(object->GetName(), entry.Name);
+                borrowed += object->GetName() == entry.Name ? 1 : 0;
+                named.emplace_back(object, entry.Name);
+            }
+            files.push_back(file);
+            if ((round & 1) == 0) {
+                delete files.back();
+                files.pop_back();
+            }
+        }
+        EXPECT_GT(borrowed, static_cast<int>(named.size()) / 2);
+        std::mt19937 random(static_cast<uint32_t>(round));
+        for (size_t index = 0; index < named.size(); ++index) {
+            auto& [object, name] = named[index];
+            ASSERT_STREQ(object->GetName(), name.c_str());
+            if (random() % 3 == 0) {
+                name = "renamed " + std::to_string(index);
+                object->SetName(name.c_str());
+            }
+        }
+        for (auto& [object, name] : named)
+            ASSERT_STREQ(object->GetName(), name.c_str());
+        if (round < 2) {
+            m_Context->ClearAll();
+            for (OXFile* file : files)
+                delete file;
+        } else {
+            for (OXFile* file : files)
+                delete file;
+            for (auto& [object, name] : named)
+                ASSERT_STREQ(object->GetName(), name.c_str());
+            m_Context->ClearAll();
+        }
+        EXPECT_EQ(OXLiveObjectArenaCount(), before);
+    }
+}
+
+// Copies of objects that borrow their table names have names of their own:
+// they keep them once every object the load made is destroyed and its file
+// let go, which frees the arena and the names it took.
+TEST_F(OXFileLoadSaveTest, CopiesOfObjectsNamedFromTheirTableOutliveTheLoadsObjects)
+{
+    const int before = OXLiveObjectArenaCount();
+    const std::vector<uint8_t> bytes = SavedComposition(1);
+    auto* file = new OXFile(m_Context);
+    ASSERT_EQ(file->Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
+    std::vector<OX_ID> made;
+    std::vector<std::pair<OX_ID, std::string>> copies;
+    for (const OXFileObject& entry : file->m_FileObjects) {
+        OXObject* object = entry.CreatedObject ? m_Context->GetObjectA(entry.CreatedObject) : nullptr;
+        if (!object)
+            continue;
+        made.push_back(entry.CreatedObject);
+        if (entry.Options != OXFileObjectLoad || !entry.Name || object->GetName() != entry.Name)
+            continue;
+        OXObject* copy = m_Context->CopyObject(object);
+        ASSERT_NE(copy, nullptr);
+        if (copy->GetName()) {
+            EXPECT_NE(copy->GetName(), entry.Name);
+            copies.emplace_back(copy->GetID(), copy->GetName());
+        }
+    }
+    ASSERT_FALSE(copies.empty());
+    for (const OX_ID id : made)
+        if (m_Context->GetObjectA(id))
+            m_Context->DestroyObject(id);
+    delete file;
+    EXPECT_EQ(OXLiveObjectArenaCount(), before);
+    for (auto& [id, name] : copies) {
+        OXObject* copy = m_Context->GetObjectA(id);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_STREQ(copy->GetName(), name.c_str());
+    }
+    m_Context->ClearAll();
+}
+
 // The passes after the objects' loads pass by objects of other classes
 // without reading them while no object has gone since they were made; once
 // one has, every entry is asked again, so no pass reaches an object destroyed
