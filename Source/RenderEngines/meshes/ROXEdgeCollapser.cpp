@@ -56,6 +56,7 @@ public:
         m_Records.reset(static_cast<Record*>(
             ::operator new[](std::max<size_t>(vertices, 1) * sizeof(Record), std::align_val_t(alignof(Record)))));
         m_HeapIndex.assign(vertices, -1);
+        m_LinkedToTarget.assign(vertices, -1);
         m_Points.resize(vertices);
         for (size_t vertex = 0; vertex < vertices; ++vertex)
             m_Points[vertex].Position = positions[vertex];
@@ -1072,6 +1073,40 @@ private:
         int32_t* places = m_HeapIndex.data();
         const size_t size = m_Heap.size();
         size_t slot = 0;
+        // One step down: false where the hole stops above its children.
+        const auto step = [&](size_t left) {
+            const HeapSlot first = heap[left];
+            const HeapSlot second = heap[left + 1];
+            const bool takeLeft = (first.Item >= 0) & ((second.Item < 0) | (first.Cost < second.Cost));
+            const size_t child = left + 1 - static_cast<size_t>(takeLeft);
+            const HeapSlot taken = heap[child];
+            if (taken.Item < 0)
+                return false;
+            heap[slot] = taken;
+            places[static_cast<size_t>(taken.Item)] = static_cast<int32_t>(slot);
+            slot = child;
+            return true;
+        };
+        // The top levels, which every cut reads, stay in the cache: no
+        // prefetch there. Then, while the slots three levels down all exist,
+        // neither the bounds nor the children need testing; the bottom
+        // levels take the full step.
+        if (size >= 8 * CachedHeapSlots + 7) {
+            while (slot < CachedHeapSlots)
+                if (!step(2 * slot + 1)) {
+                    heap[slot] = {};
+                    return;
+                }
+            const size_t fullDepth = (size - 15) / 8;
+            while (slot <= fullDepth) {
+                _mm_prefetch(reinterpret_cast<const char*>(heap + 8 * slot + 7), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(heap + 8 * slot + 14), _MM_HINT_T0);
+                if (!step(2 * slot + 1)) {
+                    heap[slot] = {};
+                    return;
+                }
+            }
+        }
         for (;;) {
             const size_t left = 2 * slot + 1;
             const size_t right = left + 1;
@@ -1258,6 +1293,16 @@ private:
                 if (m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(v))
                     DropSharedFace(u, record, static_cast<uint32_t>(index));
         }
+        // v's neighbours marked with this cut's level (unique to the cut),
+        // once the shared faces have gone: while the faces move, v's list
+        // changes only by the links added below, which mark theirs too, so
+        // whether a corner is v's neighbour is one load.
+        {
+            const List& linked = m_Records[static_cast<size_t>(v)].Neighbours;
+            int32_t* marks = m_LinkedToTarget.data();
+            for (uint32_t index = 0; index < linked.Size; ++index)
+                marks[static_cast<size_t>(Items(linked)[index])] = m_Level;
+        }
         List& moving = record.Faces;
         for (size_t index = moving.Size; index-- > 0;) {
             const int32_t faceIndex = Items(moving)[index];
@@ -1279,16 +1324,18 @@ private:
             // move, so a link to v that was missing is missing back too, and
             // wherever v stands in the face the lists come out the same: v's
             // gains the first corner and then the second where missing, and
-            // each of them gains v. So v's own list, at hand, is asked.
-            if (!HasNeighbour(v, first)) {
+            // each of them gains v. So v's marks are asked.
+            if (m_LinkedToTarget[static_cast<size_t>(first)] != m_Level) {
                 const int32_t length = EdgeLength(v, first);
                 AppendNeighbour(v, first, length);
                 AppendNeighbour(first, v, length);
+                m_LinkedToTarget[static_cast<size_t>(first)] = m_Level;
             }
-            if (!HasNeighbour(v, second)) {
+            if (m_LinkedToTarget[static_cast<size_t>(second)] != m_Level) {
                 const int32_t length = EdgeLength(v, second);
                 AppendNeighbour(v, second, length);
                 AppendNeighbour(second, v, length);
+                m_LinkedToTarget[static_cast<size_t>(second)] = m_Level;
             }
             m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
         }
@@ -1346,6 +1393,9 @@ private:
     // already, and the prefetches cost more than the misses they spare.
     bool m_PrefetchRing = true;
     static constexpr size_t CachedFaceBytes = size_t(1) << 20;
+    // The queue's slots above this one (six levels, 504 bytes) are read by
+    // every cut and stay in the first-level cache.
+    static constexpr size_t CachedHeapSlots = 63;
     // Whether the costs of vertices of five to sixteen faces are made eight
     // lanes at a time (the same floats: the same operations lane by lane).
     const bool m_Wide;
@@ -1378,6 +1428,9 @@ private:
     std::vector<float> m_NormalZ;
     std::vector<float> m_Turns;
     std::vector<int32_t> m_Snapshot;
+    // The level of the last cut whose target had the vertex as a neighbour
+    // while its faces moved (see CollapseDistinct), -1 before any.
+    std::vector<int32_t> m_LinkedToTarget;
 };
 
 } // namespace
