@@ -1236,23 +1236,69 @@ private:
                 PrefetchFaces(m_Records[static_cast<size_t>(neighbour)].Faces);
     }
 
-    // Drops the face at the place in u's list, which holds u and v, from the
-    // lists of its three distinct corners (the order they lose it in is no
-    // matter), and the link between the two other than u where no face
+    // Drops the face, which holds u and v, from the lists of its two
+    // corners other than u (the order they lose it in is no matter; u's own
+    // list is the caller's), and the link between those two where no face
     // holds both any more.
-    void DropSharedFace(int32_t u, Record& record, uint32_t index)
+    void DropSharedFace(int32_t u, int32_t faceIndex)
     {
-        const int32_t faceIndex = Items(record.Faces)[index];
         const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
         const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
         // The two corners other than u, in the face's order.
         const int32_t first = corners[0] != u ? corners[0] : corners[1];
         const int32_t second = corners[2] != u ? corners[2] : corners[1];
         m_FaceLevels[static_cast<size_t>(faceIndex)] = m_Level;
-        EraseAt(record.Faces, index);
         Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
         Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
         UnlinkDistinctIfUnused(first, second);
+    }
+
+    // v's neighbours marked with this cut's level (unique to the cut),
+    // once the shared faces have gone: while the faces move, v's list
+    // changes only by the links MoveFace adds, which mark theirs too, so
+    // whether a corner is v's neighbour is one load.
+    [[gnu::always_inline]] void MarkTargetLinks(int32_t v)
+    {
+        const List& linked = m_Records[static_cast<size_t>(v)].Neighbours;
+        int32_t* marks = m_LinkedToTarget.data();
+        for (uint32_t index = 0; index < linked.Size; ++index)
+            marks[static_cast<size_t>(Items(linked)[index])] = m_Level;
+    }
+
+    // Moves a face of u's that does not hold v onto v (see CollapseDistinct).
+    [[gnu::always_inline]] void MoveFace(int32_t u, int32_t v, int32_t faceIndex)
+    {
+        PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
+        Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+        // The face holds u once (its lane found without a branch): v
+        // takes its place.
+        const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(face.Corners));
+        const int place =
+            __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(held, Face::Key(u))))) >> 1;
+        face.Corners[place] = static_cast<uint16_t>(v);
+        face.Corners[3] = face.Corners[0];
+        const int32_t first = face.Corners[static_cast<int>(place == 0)];
+        const int32_t second = face.Corners[2 - static_cast<int>(place == 2)];
+        // The general cut's links between every two corners, corner by
+        // corner in the face's order, less the one between the corners
+        // other than v. Links stay both ways (u's aside) while faces
+        // move, so a link to v that was missing is missing back too, and
+        // wherever v stands in the face the lists come out the same: v's
+        // gains the first corner and then the second where missing, and
+        // each of them gains v. So v's marks are asked.
+        if (m_LinkedToTarget[static_cast<size_t>(first)] != m_Level) {
+            const int32_t length = EdgeLength(v, first);
+            AppendNeighbour(v, first, length);
+            AppendNeighbour(first, v, length);
+            m_LinkedToTarget[static_cast<size_t>(first)] = m_Level;
+        }
+        if (m_LinkedToTarget[static_cast<size_t>(second)] != m_Level) {
+            const int32_t length = EdgeLength(v, second);
+            AppendNeighbour(v, second, length);
+            AppendNeighbour(second, v, length);
+            m_LinkedToTarget[static_cast<size_t>(second)] = m_Level;
+        }
+        m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
     }
 
     // The cut when every face holds three distinct vertices, which a cut
@@ -1274,71 +1320,41 @@ private:
         TakeSnapshot(record);
         // A face holding u and v is in u's list once. Which of u's faces
         // hold v is a coin toss for the branch predictor: they are marked
-        // first without a branch, then dropped from the last (dropping one
-        // moves only the entries after it, so the places marked hold).
+        // first without a branch, then dropped from the last. Up to 64 faces
+        // u's list keeps them (nothing reads it before it empties), and the
+        // faces left move from the last as the list would have held them;
+        // past that the list drops them (dropping one moves only the entries
+        // after it, so the places still to be asked hold).
         const uint32_t faceCount = record.Faces.Size;
+        const int32_t* faces = Items(record.Faces);
         if (faceCount <= 64) {
             const __m128i key = Face::Key(v);
             uint64_t holding = 0;
             for (uint32_t index = 0; index < faceCount; ++index)
-                holding |= static_cast<uint64_t>(m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(key))
-                           << index;
+                holding |= static_cast<uint64_t>(m_Faces[static_cast<size_t>(faces[index])].Contains(key)) << index;
+            uint64_t kept = (faceCount == 64 ? ~uint64_t(0) : (uint64_t(1) << faceCount) - 1) & ~holding;
             while (holding != 0) {
                 const uint32_t index = 63u - static_cast<uint32_t>(__builtin_clzll(holding));
                 holding &= ~(uint64_t(1) << index);
-                DropSharedFace(u, record, index);
+                DropSharedFace(u, faces[index]);
+            }
+            MarkTargetLinks(v);
+            while (kept != 0) {
+                const uint32_t index = 63u - static_cast<uint32_t>(__builtin_clzll(kept));
+                kept &= ~(uint64_t(1) << index);
+                MoveFace(u, v, faces[index]);
             }
         } else {
             for (size_t index = faceCount; index-- > 0;)
-                if (m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(v))
-                    DropSharedFace(u, record, static_cast<uint32_t>(index));
+                if (m_Faces[static_cast<size_t>(faces[index])].Contains(v)) {
+                    DropSharedFace(u, faces[index]);
+                    EraseAt(record.Faces, static_cast<uint32_t>(index));
+                }
+            MarkTargetLinks(v);
+            for (size_t index = record.Faces.Size; index-- > 0;)
+                MoveFace(u, v, faces[index]);
         }
-        // v's neighbours marked with this cut's level (unique to the cut),
-        // once the shared faces have gone: while the faces move, v's list
-        // changes only by the links added below, which mark theirs too, so
-        // whether a corner is v's neighbour is one load.
-        {
-            const List& linked = m_Records[static_cast<size_t>(v)].Neighbours;
-            int32_t* marks = m_LinkedToTarget.data();
-            for (uint32_t index = 0; index < linked.Size; ++index)
-                marks[static_cast<size_t>(Items(linked)[index])] = m_Level;
-        }
-        List& moving = record.Faces;
-        for (size_t index = moving.Size; index-- > 0;) {
-            const int32_t faceIndex = Items(moving)[index];
-            moving.Size = static_cast<uint32_t>(index);
-            PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
-            Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-            // The face holds u once (its lane found without a branch): v
-            // takes its place.
-            const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(face.Corners));
-            const int place =
-                __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(held, Face::Key(u))))) >> 1;
-            face.Corners[place] = static_cast<uint16_t>(v);
-            face.Corners[3] = face.Corners[0];
-            const int32_t first = face.Corners[static_cast<int>(place == 0)];
-            const int32_t second = face.Corners[2 - static_cast<int>(place == 2)];
-            // The general cut's links between every two corners, corner by
-            // corner in the face's order, less the one between the corners
-            // other than v. Links stay both ways (u's aside) while faces
-            // move, so a link to v that was missing is missing back too, and
-            // wherever v stands in the face the lists come out the same: v's
-            // gains the first corner and then the second where missing, and
-            // each of them gains v. So v's marks are asked.
-            if (m_LinkedToTarget[static_cast<size_t>(first)] != m_Level) {
-                const int32_t length = EdgeLength(v, first);
-                AppendNeighbour(v, first, length);
-                AppendNeighbour(first, v, length);
-                m_LinkedToTarget[static_cast<size_t>(first)] = m_Level;
-            }
-            if (m_LinkedToTarget[static_cast<size_t>(second)] != m_Level) {
-                const int32_t length = EdgeLength(v, second);
-                AppendNeighbour(v, second, length);
-                AppendNeighbour(second, v, length);
-                m_LinkedToTarget[static_cast<size_t>(second)] = m_Level;
-            }
-            m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
-        }
+        record.Faces.Size = 0;
         for (const int32_t neighbour : m_Snapshot)
             EraseNeighbour(neighbour, u);
         record.Neighbours.Size = 0;
