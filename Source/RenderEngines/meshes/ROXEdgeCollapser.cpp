@@ -1336,7 +1336,10 @@ private:
             while (holding != 0) {
                 const uint32_t index = 63u - static_cast<uint32_t>(__builtin_clzll(holding));
                 holding &= ~(uint64_t(1) << index);
-                DropSharedFace(u, faces[index]);
+                if (m_Wide)
+                    DropSharedFaceWide(u, faces[index]);
+                else
+                    DropSharedFace(u, faces[index]);
             }
             MarkTargetLinks(v);
             while (kept != 0) {
@@ -1355,9 +1358,76 @@ private:
                 MoveFace(u, v, faces[index]);
         }
         record.Faces.Size = 0;
-        for (const int32_t neighbour : m_Snapshot)
-            EraseNeighbour(neighbour, u);
+        if (m_Wide)
+            LeaveNeighboursWide(u);
+        else
+            for (const int32_t neighbour : m_Snapshot)
+                EraseNeighbour(neighbour, u);
         record.Neighbours.Size = 0;
+    }
+
+    // Erase's edit of a list of at most eight items, with its lengths where
+    // it has them, in eight lanes: the first occurrence found by one
+    // compare, and the items (and lengths) from there to the one before the
+    // last moved down one by one permute each, the other lanes stored back
+    // as they were. Eight items can be read from every list: a short list's
+    // in the record, a pooled one's in its room of sixteen at least.
+    template <bool WithLengths>
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void EraseShort(List& list, int32_t value)
+    {
+        const uint32_t size = list.Size;
+        int32_t* items = Items(list);
+        const __m256i held = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items));
+        const unsigned found = static_cast<unsigned>(_mm256_movemask_ps(
+                                   _mm256_castsi256_ps(_mm256_cmpeq_epi32(held, _mm256_set1_epi32(value))))) &
+                               ((1u << size) - 1);
+        if (found == 0)
+            return;
+        const int index = __builtin_ctz(found);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i takes = _mm256_and_si256(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(index - 1)),
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(size) - 1), lane));
+        // A lane that takes reads its successor (the mask is -1 there).
+        const __m256i from = _mm256_sub_epi32(lane, takes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(items), _mm256_permutevar8x32_epi32(held, from));
+        if constexpr (WithLengths) {
+            int32_t* lengths = items + list.Capacity;
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(lengths),
+                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lengths)), from));
+        }
+        list.Size = size - 1;
+    }
+
+    // u leaves its neighbours' lists as EraseNeighbour has it, the short
+    // ones in eight lanes.
+    [[gnu::target("avx2")]] void LeaveNeighboursWide(int32_t u)
+    {
+        for (const int32_t neighbour : m_Snapshot) {
+            List& list = m_Records[static_cast<size_t>(neighbour)].Neighbours;
+            if (list.Size > Inline)
+                EraseNeighbour(neighbour, u);
+            else
+                EraseShort<true>(list, u);
+        }
+    }
+
+    // DropSharedFace with the short face lists' erases in eight lanes.
+    [[gnu::target("avx2")]] void DropSharedFaceWide(int32_t u, int32_t faceIndex)
+    {
+        const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+        const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+        const int32_t first = corners[0] != u ? corners[0] : corners[1];
+        const int32_t second = corners[2] != u ? corners[2] : corners[1];
+        m_FaceLevels[static_cast<size_t>(faceIndex)] = m_Level;
+        for (const int32_t corner : {first, second}) {
+            List& faces = m_Records[static_cast<size_t>(corner)].Faces;
+            if (faces.Size > Inline)
+                Erase(faces, faceIndex);
+            else
+                EraseShort<false>(faces, faceIndex);
+        }
+        UnlinkDistinctIfUnused(first, second);
     }
 
     // The cut on any mesh, damaged ones too. The walks over u's faces read
