@@ -1483,7 +1483,8 @@ private:
     // every cut and stay in the first-level cache.
     static constexpr size_t CachedHeapSlots = 63;
     // Whether the costs of vertices of five to sixteen faces are made eight
-    // lanes at a time (the same floats: the same operations lane by lane).
+    // lanes at a time (the same floats: the same operations lane by lane),
+    // and the cut's erases from lists of at most eight items too.
     const bool m_Wide;
     struct FreeRecords {
         void operator()(Record* records) const { ::operator delete[](records, std::align_val_t(alignof(Record))); }
