@@ -1336,10 +1336,7 @@ private:
             while (holding != 0) {
                 const uint32_t index = 63u - static_cast<uint32_t>(__builtin_clzll(holding));
                 holding &= ~(uint64_t(1) << index);
-                if (m_Wide)
-                    DropSharedFaceWide(u, faces[index]);
-                else
-                    DropSharedFace(u, faces[index]);
+                DropSharedFace(u, faces[index]);
             }
             MarkTargetLinks(v);
             while (kept != 0) {
@@ -1366,14 +1363,13 @@ private:
         record.Neighbours.Size = 0;
     }
 
-    // Erase's edit of a list of at most eight items, with its lengths where
-    // it has them, in eight lanes: the first occurrence found by one
-    // compare, and the items (and lengths) from there to the one before the
-    // last moved down one by one permute each, the other lanes stored back
-    // as they were. Eight items can be read from every list: a short list's
-    // in the record, a pooled one's in its room of sixteen at least.
-    template <bool WithLengths>
-    [[gnu::target("avx2"), gnu::always_inline]] static inline void EraseShort(List& list, int32_t value)
+    // EraseNeighbour's edit of a list of at most eight items in eight lanes:
+    // the first occurrence found by one compare, and the items and lengths
+    // from there to the one before the last moved down one by one permute
+    // each, the other lanes stored back as they were. Eight items can be
+    // read from every list: a short list's in the record, a pooled one's in
+    // its room of sixteen at least.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void EraseShortNeighbour(List& list, int32_t value)
     {
         const uint32_t size = list.Size;
         int32_t* items = Items(list);
@@ -1390,12 +1386,10 @@ private:
         // A lane that takes reads its successor (the mask is -1 there).
         const __m256i from = _mm256_sub_epi32(lane, takes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(items), _mm256_permutevar8x32_epi32(held, from));
-        if constexpr (WithLengths) {
-            int32_t* lengths = items + list.Capacity;
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(lengths),
-                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lengths)), from));
-        }
+        int32_t* lengths = items + list.Capacity;
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(lengths),
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lengths)), from));
         list.Size = size - 1;
     }
 
@@ -1408,26 +1402,8 @@ private:
             if (list.Size > Inline)
                 EraseNeighbour(neighbour, u);
             else
-                EraseShort<true>(list, u);
+                EraseShortNeighbour(list, u);
         }
-    }
-
-    // DropSharedFace with the short face lists' erases in eight lanes.
-    [[gnu::target("avx2")]] void DropSharedFaceWide(int32_t u, int32_t faceIndex)
-    {
-        const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-        const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
-        const int32_t first = corners[0] != u ? corners[0] : corners[1];
-        const int32_t second = corners[2] != u ? corners[2] : corners[1];
-        m_FaceLevels[static_cast<size_t>(faceIndex)] = m_Level;
-        for (const int32_t corner : {first, second}) {
-            List& faces = m_Records[static_cast<size_t>(corner)].Faces;
-            if (faces.Size > Inline)
-                Erase(faces, faceIndex);
-            else
-                EraseShort<false>(faces, faceIndex);
-        }
-        UnlinkDistinctIfUnused(first, second);
     }
 
     // The cut on any mesh, damaged ones too. The walks over u's faces read
@@ -1484,7 +1460,7 @@ private:
     static constexpr size_t CachedHeapSlots = 63;
     // Whether the costs of vertices of five to sixteen faces are made eight
     // lanes at a time (the same floats: the same operations lane by lane),
-    // and the cut's erases from lists of at most eight items too.
+    // and u's leaving its neighbours' lists of at most eight items too.
     const bool m_Wide;
     struct FreeRecords {
         void operator()(Record* records) const { ::operator delete[](records, std::align_val_t(alignof(Record))); }
