@@ -1393,16 +1393,61 @@ private:
         list.Size = size - 1;
     }
 
-    // u leaves its neighbours' lists as EraseNeighbour has it, the short
-    // ones in eight lanes.
+    // The same for a list of nine to sixteen items, which lies in the pool
+    // with room for sixteen at least (its lengths too): two groups of eight,
+    // the first group's last lane taking the second's first.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void EraseMiddleNeighbour(List& list, int32_t value)
+    {
+        const uint32_t size = list.Size;
+        int32_t* items = Items(list);
+        const __m256i key = _mm256_set1_epi32(value);
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items + 8));
+        const unsigned found =
+            (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, key)))) |
+             (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(high, key)))) << 8)) &
+            ((1u << size) - 1);
+        if (found == 0)
+            return;
+        const int index = __builtin_ctz(found);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i first = _mm256_set1_epi32(index - 1);
+        const __m256i last = _mm256_set1_epi32(static_cast<int>(size) - 1);
+        const __m256i upper = _mm256_add_epi32(lane, _mm256_set1_epi32(8));
+        const __m256i takesLow = _mm256_and_si256(_mm256_cmpgt_epi32(lane, first), _mm256_cmpgt_epi32(last, lane));
+        // The last place (never below size - 1, at most 15) takes nothing.
+        const __m256i takesHigh = _mm256_and_si256(_mm256_cmpgt_epi32(upper, first), _mm256_cmpgt_epi32(last, upper));
+        ShiftSixteen(items, takesLow, takesHigh);
+        ShiftSixteen(items + list.Capacity, takesLow, takesHigh);
+        list.Size = size - 1;
+    }
+
+    // Sixteen items where the lanes that take read their successors.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void ShiftSixteen(int32_t* at, __m256i takesLow,
+                                                                                 __m256i takesHigh)
+    {
+        const __m256i after = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+        const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8));
+        const __m256i frontNext = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(front, after),
+                                                     _mm256_permutevar8x32_epi32(back, _mm256_setzero_si256()), 0x80);
+        const __m256i backNext = _mm256_permutevar8x32_epi32(back, after);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(front, frontNext, takesLow));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 8), _mm256_blendv_epi8(back, backNext, takesHigh));
+    }
+
+    // u leaves its neighbours' lists as EraseNeighbour has it, lists of up
+    // to sixteen items in eight lanes.
     [[gnu::target("avx2")]] void LeaveNeighboursWide(int32_t u)
     {
         for (const int32_t neighbour : m_Snapshot) {
             List& list = m_Records[static_cast<size_t>(neighbour)].Neighbours;
-            if (list.Size > Inline)
-                EraseNeighbour(neighbour, u);
-            else
+            if (list.Size <= Inline)
                 EraseShortNeighbour(list, u);
+            else if (list.Size <= 2 * Inline)
+                EraseMiddleNeighbour(list, u);
+            else
+                EraseNeighbour(neighbour, u);
         }
     }
 
@@ -1460,7 +1505,7 @@ private:
     static constexpr size_t CachedHeapSlots = 63;
     // Whether the costs of vertices of five to sixteen faces are made eight
     // lanes at a time (the same floats: the same operations lane by lane),
-    // and u's leaving its neighbours' lists of at most eight items too.
+    // and u's leaving its neighbours' lists of at most sixteen items too.
     const bool m_Wide;
     struct FreeRecords {
         void operator()(Record* records) const { ::operator delete[](records, std::align_val_t(alignof(Record))); }
