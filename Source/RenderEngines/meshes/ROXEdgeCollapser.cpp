@@ -56,6 +56,7 @@ public:
         m_Records.reset(static_cast<Record*>(
             ::operator new[](std::max<size_t>(vertices, 1) * sizeof(Record), std::align_val_t(alignof(Record)))));
         m_HeapIndex.assign(vertices, -1);
+        m_LinkedToTarget.assign(vertices, -1);
         m_Points.resize(vertices);
         for (size_t vertex = 0; vertex < vertices; ++vertex)
             m_Points[vertex].Position = positions[vertex];
@@ -1072,6 +1073,40 @@ private:
         int32_t* places = m_HeapIndex.data();
         const size_t size = m_Heap.size();
         size_t slot = 0;
+        // One step down: false where the hole stops above its children.
+        const auto step = [&](size_t left) {
+            const HeapSlot first = heap[left];
+            const HeapSlot second = heap[left + 1];
+            const bool takeLeft = (first.Item >= 0) & ((second.Item < 0) | (first.Cost < second.Cost));
+            const size_t child = left + 1 - static_cast<size_t>(takeLeft);
+            const HeapSlot taken = heap[child];
+            if (taken.Item < 0)
+                return false;
+            heap[slot] = taken;
+            places[static_cast<size_t>(taken.Item)] = static_cast<int32_t>(slot);
+            slot = child;
+            return true;
+        };
+        // The top levels, which every cut reads, stay in the cache: no
+        // prefetch there. Then, while the slots three levels down all exist,
+        // neither the bounds nor the children need testing; the bottom
+        // levels take the full step.
+        if (size >= 8 * CachedHeapSlots + 7) {
+            while (slot < CachedHeapSlots)
+                if (!step(2 * slot + 1)) {
+                    heap[slot] = {};
+                    return;
+                }
+            const size_t fullDepth = (size - 15) / 8;
+            while (slot <= fullDepth) {
+                _mm_prefetch(reinterpret_cast<const char*>(heap + 8 * slot + 7), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(heap + 8 * slot + 14), _MM_HINT_T0);
+                if (!step(2 * slot + 1)) {
+                    heap[slot] = {};
+                    return;
+                }
+            }
+        }
         for (;;) {
             const size_t left = 2 * slot + 1;
             const size_t right = left + 1;
@@ -1201,23 +1236,69 @@ private:
                 PrefetchFaces(m_Records[static_cast<size_t>(neighbour)].Faces);
     }
 
-    // Drops the face at the place in u's list, which holds u and v, from the
-    // lists of its three distinct corners (the order they lose it in is no
-    // matter), and the link between the two other than u where no face
+    // Drops the face, which holds u and v, from the lists of its two
+    // corners other than u (the order they lose it in is no matter; u's own
+    // list is the caller's), and the link between those two where no face
     // holds both any more.
-    void DropSharedFace(int32_t u, Record& record, uint32_t index)
+    void DropSharedFace(int32_t u, int32_t faceIndex)
     {
-        const int32_t faceIndex = Items(record.Faces)[index];
         const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
         const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
         // The two corners other than u, in the face's order.
         const int32_t first = corners[0] != u ? corners[0] : corners[1];
         const int32_t second = corners[2] != u ? corners[2] : corners[1];
         m_FaceLevels[static_cast<size_t>(faceIndex)] = m_Level;
-        EraseAt(record.Faces, index);
         Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
         Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
         UnlinkDistinctIfUnused(first, second);
+    }
+
+    // v's neighbours marked with this cut's level (unique to the cut),
+    // once the shared faces have gone: while the faces move, v's list
+    // changes only by the links MoveFace adds, which mark theirs too, so
+    // whether a corner is v's neighbour is one load.
+    [[gnu::always_inline]] void MarkTargetLinks(int32_t v)
+    {
+        const List& linked = m_Records[static_cast<size_t>(v)].Neighbours;
+        int32_t* marks = m_LinkedToTarget.data();
+        for (uint32_t index = 0; index < linked.Size; ++index)
+            marks[static_cast<size_t>(Items(linked)[index])] = m_Level;
+    }
+
+    // Moves a face of u's that does not hold v onto v (see CollapseDistinct).
+    [[gnu::always_inline]] void MoveFace(int32_t u, int32_t v, int32_t faceIndex)
+    {
+        PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
+        Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+        // The face holds u once (its lane found without a branch): v
+        // takes its place.
+        const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(face.Corners));
+        const int place =
+            __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(held, Face::Key(u))))) >> 1;
+        face.Corners[place] = static_cast<uint16_t>(v);
+        face.Corners[3] = face.Corners[0];
+        const int32_t first = face.Corners[static_cast<int>(place == 0)];
+        const int32_t second = face.Corners[2 - static_cast<int>(place == 2)];
+        // The general cut's links between every two corners, corner by
+        // corner in the face's order, less the one between the corners
+        // other than v. Links stay both ways (u's aside) while faces
+        // move, so a link to v that was missing is missing back too, and
+        // wherever v stands in the face the lists come out the same: v's
+        // gains the first corner and then the second where missing, and
+        // each of them gains v. So v's marks are asked.
+        if (m_LinkedToTarget[static_cast<size_t>(first)] != m_Level) {
+            const int32_t length = EdgeLength(v, first);
+            AppendNeighbour(v, first, length);
+            AppendNeighbour(first, v, length);
+            m_LinkedToTarget[static_cast<size_t>(first)] = m_Level;
+        }
+        if (m_LinkedToTarget[static_cast<size_t>(second)] != m_Level) {
+            const int32_t length = EdgeLength(v, second);
+            AppendNeighbour(v, second, length);
+            AppendNeighbour(second, v, length);
+            m_LinkedToTarget[static_cast<size_t>(second)] = m_Level;
+        }
+        m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
     }
 
     // The cut when every face holds three distinct vertices, which a cut
@@ -1239,62 +1320,135 @@ private:
         TakeSnapshot(record);
         // A face holding u and v is in u's list once. Which of u's faces
         // hold v is a coin toss for the branch predictor: they are marked
-        // first without a branch, then dropped from the last (dropping one
-        // moves only the entries after it, so the places marked hold).
+        // first without a branch, then dropped from the last. Up to 64 faces
+        // u's list keeps them (nothing reads it before it empties), and the
+        // faces left move from the last as the list would have held them;
+        // past that the list drops them (dropping one moves only the entries
+        // after it, so the places still to be asked hold).
         const uint32_t faceCount = record.Faces.Size;
+        const int32_t* faces = Items(record.Faces);
         if (faceCount <= 64) {
             const __m128i key = Face::Key(v);
             uint64_t holding = 0;
             for (uint32_t index = 0; index < faceCount; ++index)
-                holding |= static_cast<uint64_t>(m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(key))
-                           << index;
+                holding |= static_cast<uint64_t>(m_Faces[static_cast<size_t>(faces[index])].Contains(key)) << index;
+            uint64_t kept = (faceCount == 64 ? ~uint64_t(0) : (uint64_t(1) << faceCount) - 1) & ~holding;
             while (holding != 0) {
                 const uint32_t index = 63u - static_cast<uint32_t>(__builtin_clzll(holding));
                 holding &= ~(uint64_t(1) << index);
-                DropSharedFace(u, record, index);
+                DropSharedFace(u, faces[index]);
+            }
+            MarkTargetLinks(v);
+            while (kept != 0) {
+                const uint32_t index = 63u - static_cast<uint32_t>(__builtin_clzll(kept));
+                kept &= ~(uint64_t(1) << index);
+                MoveFace(u, v, faces[index]);
             }
         } else {
             for (size_t index = faceCount; index-- > 0;)
-                if (m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(v))
-                    DropSharedFace(u, record, static_cast<uint32_t>(index));
+                if (m_Faces[static_cast<size_t>(faces[index])].Contains(v)) {
+                    DropSharedFace(u, faces[index]);
+                    EraseAt(record.Faces, static_cast<uint32_t>(index));
+                }
+            MarkTargetLinks(v);
+            for (size_t index = record.Faces.Size; index-- > 0;)
+                MoveFace(u, v, faces[index]);
         }
-        List& moving = record.Faces;
-        for (size_t index = moving.Size; index-- > 0;) {
-            const int32_t faceIndex = Items(moving)[index];
-            moving.Size = static_cast<uint32_t>(index);
-            PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
-            Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-            // The face holds u once (its lane found without a branch): v
-            // takes its place.
-            const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(face.Corners));
-            const int place =
-                __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(held, Face::Key(u))))) >> 1;
-            face.Corners[place] = static_cast<uint16_t>(v);
-            face.Corners[3] = face.Corners[0];
-            const int32_t first = face.Corners[static_cast<int>(place == 0)];
-            const int32_t second = face.Corners[2 - static_cast<int>(place == 2)];
-            // The general cut's links between every two corners, corner by
-            // corner in the face's order, less the one between the corners
-            // other than v. Links stay both ways (u's aside) while faces
-            // move, so a link to v that was missing is missing back too, and
-            // wherever v stands in the face the lists come out the same: v's
-            // gains the first corner and then the second where missing, and
-            // each of them gains v. So v's own list, at hand, is asked.
-            if (!HasNeighbour(v, first)) {
-                const int32_t length = EdgeLength(v, first);
-                AppendNeighbour(v, first, length);
-                AppendNeighbour(first, v, length);
-            }
-            if (!HasNeighbour(v, second)) {
-                const int32_t length = EdgeLength(v, second);
-                AppendNeighbour(v, second, length);
-                AppendNeighbour(second, v, length);
-            }
-            m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
-        }
-        for (const int32_t neighbour : m_Snapshot)
-            EraseNeighbour(neighbour, u);
+        record.Faces.Size = 0;
+        if (m_Wide)
+            LeaveNeighboursWide(u);
+        else
+            for (const int32_t neighbour : m_Snapshot)
+                EraseNeighbour(neighbour, u);
         record.Neighbours.Size = 0;
+    }
+
+    // EraseNeighbour's edit of a list of at most eight items in eight lanes:
+    // the first occurrence found by one compare, and the items and lengths
+    // from there to the one before the last moved down one by one permute
+    // each, the other lanes stored back as they were. Eight items can be
+    // read from every list: a short list's in the record, a pooled one's in
+    // its room of sixteen at least.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void EraseShortNeighbour(List& list, int32_t value)
+    {
+        const uint32_t size = list.Size;
+        int32_t* items = Items(list);
+        const __m256i held = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items));
+        const unsigned found = static_cast<unsigned>(_mm256_movemask_ps(
+                                   _mm256_castsi256_ps(_mm256_cmpeq_epi32(held, _mm256_set1_epi32(value))))) &
+                               ((1u << size) - 1);
+        if (found == 0)
+            return;
+        const int index = __builtin_ctz(found);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i takes = _mm256_and_si256(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(index - 1)),
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(size) - 1), lane));
+        // A lane that takes reads its successor (the mask is -1 there).
+        const __m256i from = _mm256_sub_epi32(lane, takes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(items), _mm256_permutevar8x32_epi32(held, from));
+        int32_t* lengths = items + list.Capacity;
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(lengths),
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lengths)), from));
+        list.Size = size - 1;
+    }
+
+    // The same for a list of nine to sixteen items, which lies in the pool
+    // with room for sixteen at least (its lengths too): two groups of eight,
+    // the first group's last lane taking the second's first.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void EraseMiddleNeighbour(List& list, int32_t value)
+    {
+        const uint32_t size = list.Size;
+        int32_t* items = Items(list);
+        const __m256i key = _mm256_set1_epi32(value);
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items + 8));
+        const unsigned found =
+            (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, key)))) |
+             (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(high, key)))) << 8)) &
+            ((1u << size) - 1);
+        if (found == 0)
+            return;
+        const int index = __builtin_ctz(found);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i first = _mm256_set1_epi32(index - 1);
+        const __m256i last = _mm256_set1_epi32(static_cast<int>(size) - 1);
+        const __m256i upper = _mm256_add_epi32(lane, _mm256_set1_epi32(8));
+        const __m256i takesLow = _mm256_and_si256(_mm256_cmpgt_epi32(lane, first), _mm256_cmpgt_epi32(last, lane));
+        // The last place (never below size - 1, at most 15) takes nothing.
+        const __m256i takesHigh = _mm256_and_si256(_mm256_cmpgt_epi32(upper, first), _mm256_cmpgt_epi32(last, upper));
+        ShiftSixteen(items, takesLow, takesHigh);
+        ShiftSixteen(items + list.Capacity, takesLow, takesHigh);
+        list.Size = size - 1;
+    }
+
+    // Sixteen items where the lanes that take read their successors.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void ShiftSixteen(int32_t* at, __m256i takesLow,
+                                                                                 __m256i takesHigh)
+    {
+        const __m256i after = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+        const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8));
+        const __m256i frontNext = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(front, after),
+                                                     _mm256_permutevar8x32_epi32(back, _mm256_setzero_si256()), 0x80);
+        const __m256i backNext = _mm256_permutevar8x32_epi32(back, after);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(front, frontNext, takesLow));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 8), _mm256_blendv_epi8(back, backNext, takesHigh));
+    }
+
+    // u leaves its neighbours' lists as EraseNeighbour has it, lists of up
+    // to sixteen items in eight lanes.
+    [[gnu::target("avx2")]] void LeaveNeighboursWide(int32_t u)
+    {
+        for (const int32_t neighbour : m_Snapshot) {
+            List& list = m_Records[static_cast<size_t>(neighbour)].Neighbours;
+            if (list.Size <= Inline)
+                EraseShortNeighbour(list, u);
+            else if (list.Size <= 2 * Inline)
+                EraseMiddleNeighbour(list, u);
+            else
+                EraseNeighbour(neighbour, u);
+        }
     }
 
     // The cut on any mesh, damaged ones too. The walks over u's faces read
@@ -1346,8 +1500,12 @@ private:
     // already, and the prefetches cost more than the misses they spare.
     bool m_PrefetchRing = true;
     static constexpr size_t CachedFaceBytes = size_t(1) << 20;
+    // The queue's slots above this one (six levels, 504 bytes) are read by
+    // every cut and stay in the first-level cache.
+    static constexpr size_t CachedHeapSlots = 63;
     // Whether the costs of vertices of five to sixteen faces are made eight
-    // lanes at a time (the same floats: the same operations lane by lane).
+    // lanes at a time (the same floats: the same operations lane by lane),
+    // and u's leaving its neighbours' lists of at most sixteen items too.
     const bool m_Wide;
     struct FreeRecords {
         void operator()(Record* records) const { ::operator delete[](records, std::align_val_t(alignof(Record))); }
@@ -1378,6 +1536,9 @@ private:
     std::vector<float> m_NormalZ;
     std::vector<float> m_Turns;
     std::vector<int32_t> m_Snapshot;
+    // The level of the last cut whose target had the vertex as a neighbour
+    // while its faces moved (see CollapseDistinct), -1 before any.
+    std::vector<int32_t> m_LinkedToTarget;
 };
 
 } // namespace

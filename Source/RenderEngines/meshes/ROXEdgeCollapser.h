@@ -18,8 +18,9 @@ void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16
                         const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
                         XArray<int32_t>& finalIndex, XArray<int32_t>* faceLevels = nullptr);
 
-// Whether costs may be made eight lanes at a time where the processor can
-// (the default); tests compare both ways.
+// Whether costs, and the cut's erases from short neighbour lists, may be made
+// eight lanes at a time where the processor can (the default); tests compare
+// both ways.
 void AllowWideEdgeCollapseCosts(bool allow);
 
 // The vertices cut (one a level, from the top) before a face's corners, each
