@@ -350,6 +350,11 @@ protected:
     // CreateObject where a clash of names is looked for or asked about.
     OXObject* CreateCheckedObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
                                   OX_LOADMODE* result);
+    // CreateObject and CreateLoadObject, which differ only in how the new
+    // object takes its name: a copy, or one lent by the load (Lent).
+    template <bool Lent>
+    OXObject* CreateNamedObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
+                                OX_LOADMODE* result);
     void ClearManagersData();
     OXERROR DeliverConsoleText(int reason, int beep, const char* format, va_list arguments);
     // Calls one manager's event with the current manager set to it.

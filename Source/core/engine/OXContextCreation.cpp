@@ -94,8 +94,10 @@ int AutomaticSlot(OX_CLASSID classId)
 
 } // namespace
 
-OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
-                                  OX_LOADMODE* result)
+template <bool Lent>
+[[gnu::always_inline]] inline OXObject* OXContext::CreateNamedObject(OX_CLASSID classId, const char* name,
+                                                                     OX_OBJECTCREATION_OPTIONS options,
+                                                                     OX_LOADMODE* result)
 {
     // Most objects are made without a name check (a load's, nearly all);
     // they take no room for a numbered name and no second class lookup.
@@ -106,29 +108,27 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
         return CreateCheckedObject(classId, name, options, result);
 
     OXObject* object = RunCreationFunction(this, record, options, m_InDynamicCreation, m_ObjectManager);
-    if (object && name)
-        object->NameMadeObject(name);
+    if (object && name) {
+        if constexpr (Lent)
+            object->NameLoadedObject(name);
+        else
+            object->NameMadeObject(name);
+    }
     if (result)
         *result = OX_LOADMODE_CREATE;
     return object;
 }
 
+OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
+                                  OX_LOADMODE* result)
+{
+    return CreateNamedObject<false>(classId, name, options, result);
+}
+
 OXObject* OXContext::CreateLoadObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
                                       OX_LOADMODE* result)
 {
-    // CreateObject's steps, but for the name's.
-    const OXClassDesc* record = OXGetClassDesc(classId);
-    const uint32_t checkMode = CheckModeOf(record, options);
-    if (checkMode == OX_CREATE_ASK ||
-        (name && m_ObjectManager && (checkMode == OX_CREATE_RENAME || checkMode == OX_CREATE_REUSE)))
-        return CreateCheckedObject(classId, name, options, result);
-
-    OXObject* object = RunCreationFunction(this, record, options, m_InDynamicCreation, m_ObjectManager);
-    if (object && name)
-        object->NameLoadedObject(name);
-    if (result)
-        *result = OX_LOADMODE_CREATE;
-    return object;
+    return CreateNamedObject<true>(classId, name, options, result);
 }
 
 OXObject* OXContext::CreateCheckedObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,

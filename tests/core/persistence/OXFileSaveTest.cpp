@@ -587,6 +587,33 @@ TEST(OXFileSave, WordsBeyondACursorMovedBackStayOnAnUnclearedBlock)
     }
 }
 
+namespace {
+
+// size bytes for a packer to pack: random (kind 0), runs of a few values
+// (kind 1), or the first wordCount words each followed by a number.
+std::vector<uint8_t> RandomPackBytes(std::mt19937& random, size_t size, int kind, const char* const* words,
+                                     size_t wordCount)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        if (kind == 0) {
+            bytes.push_back(static_cast<uint8_t>(random()));
+        } else if (kind == 1) {
+            bytes.insert(bytes.end(), 1 + random() % 300, static_cast<uint8_t>(random() % 3));
+        } else {
+            const char* word = words[random() % wordCount];
+            bytes.insert(bytes.end(), word, word + std::strlen(word));
+            const std::string number = std::to_string(random() % 20000);
+            bytes.insert(bytes.end(), number.begin(), number.end());
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace
+
 // The save's packer against compress2 (OXPackData), byte for byte, at every
 // level and some it refuses: random bytes, runs, text of a few words and
 // names like a table's, some bytes to some hundreds of kilobytes.
@@ -597,21 +624,8 @@ TEST(OXFileSave, SectionsArePackedAsCompress2PacksThem)
     for (int round = 0; round < 160; ++round) {
         const int kind = round % 4;
         const size_t size = round % 16 == 0 ? 1 + random() % 8 : random() % 8 == 0 ? random() % 200000 : random() % 5000;
-        std::vector<uint8_t> bytes;
-        bytes.reserve(size);
-        while (bytes.size() < size) {
-            if (kind == 0) {
-                bytes.push_back(static_cast<uint8_t>(random()));
-            } else if (kind == 1) {
-                bytes.insert(bytes.end(), 1 + random() % 300, static_cast<uint8_t>(random() % 3));
-            } else {
-                const char* word = words[random() % (kind == 2 ? 3 : std::size(words))];
-                bytes.insert(bytes.end(), word, word + std::strlen(word));
-                const std::string number = std::to_string(random() % 20000);
-                bytes.insert(bytes.end(), number.begin(), number.end());
-            }
-        }
-        bytes.resize(size);
+        const std::vector<uint8_t> bytes =
+            RandomPackBytes(random, size, kind, words, kind == 2 ? 3 : std::size(words));
         for (const int level : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -2}) {
             if (round % 3 != 0 && level != 5 && level != -1 && level != round % 10)
                 continue;
@@ -646,20 +660,7 @@ TEST(OXFileSave, StreamsPackWhatPackingTheirBytesAtOnceGives)
     for (int round = 0; round < 120; ++round) {
         const int kind = round % 3;
         const size_t size = round % 12 == 0 ? 1 + random() % 8 : random() % 8 == 0 ? random() % 200000 : random() % 9000;
-        std::vector<uint8_t> bytes;
-        while (bytes.size() < size) {
-            if (kind == 0) {
-                bytes.push_back(static_cast<uint8_t>(random()));
-            } else if (kind == 1) {
-                bytes.insert(bytes.end(), 1 + random() % 300, static_cast<uint8_t>(random() % 3));
-            } else {
-                const char* word = words[random() % std::size(words)];
-                bytes.insert(bytes.end(), word, word + std::strlen(word));
-                const std::string number = std::to_string(random() % 20000);
-                bytes.insert(bytes.end(), number.begin(), number.end());
-            }
-        }
-        bytes.resize(size);
+        const std::vector<uint8_t> bytes = RandomPackBytes(random, size, kind, words, std::size(words));
         for (const int level : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -2}) {
             if (round % 3 != 0 && level != 6 && level != -1 && level != round % 10)
                 continue;

@@ -41,6 +41,20 @@ int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_
     block.Fire(steps < count ? LoopOutPin : OutPin);
 }
 
+// The value after this run: start again on "In", on from the value held
+// (four bytes at held) on "Loop In".
+[[gnu::always_inline]] inline int32_t NextCount(BlockAccess& block, const void* held, int32_t start, int32_t step)
+{
+    int32_t current = 0;
+    if (block.Take(InPin)) {
+        current = Wrapped(int64_t{ start } - step);
+    } else {
+        block.Consume(LoopInPin);
+        std::memcpy(&current, held, sizeof(current));
+    }
+    return Wrapped(int64_t{ current } + step);
+}
+
 // The value written back where the held write refuses it (a "myself" local).
 [[gnu::noinline]] void WriteCount(OXParameterOut* output, int32_t current)
 {
@@ -62,13 +76,7 @@ int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_
         const void* data = output->ReadDataPtr(0);
         if (!data)
             return BlockAccess::Done;
-        if (block.Take(InPin)) {
-            current = Wrapped(int64_t{ start } - step);
-        } else {
-            block.Consume(LoopInPin);
-            std::memcpy(&current, data, sizeof(current));
-        }
-        current = Wrapped(int64_t{ current } + step);
+        current = NextCount(block, data, start, step);
         if (!output->OverwriteHeldValue<static_cast<int>(sizeof(current))>(&current))
             output->WriteValue(&current, static_cast<int>(sizeof(current)));
     } else {
@@ -113,14 +121,7 @@ int RunCounter(const OXBehaviorContext& context)
     const void* data = output->HeldValueOfSize(static_cast<int>(sizeof(int32_t)));
     if (!data) [[unlikely]]
         return CountThroughPointers(context, output, count, start, step);
-    int32_t current = 0;
-    if (block.Take(InPin)) {
-        current = Wrapped(int64_t{ start } - step);
-    } else {
-        block.Consume(LoopInPin);
-        std::memcpy(&current, data, sizeof(current));
-    }
-    current = Wrapped(int64_t{ current } + step);
+    const int32_t current = NextCount(block, data, start, step);
     if (!output->OverwriteHeldValue<static_cast<int>(sizeof(current))>(&current)) [[unlikely]]
         WriteCount(output, current);
     FireCount(block, current, start, step, count);
