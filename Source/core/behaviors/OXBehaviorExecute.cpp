@@ -588,17 +588,17 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     auto crossLoneLink = [this, &plan, &stats, &stack, &flags](OXBehaviorRunState& state, uint32_t waiting)
         __attribute__((always_inline)) -> OXBehaviorRunState* {
         using Plan = OXBehaviorGraphPlan;
-        const Plan::Output* const output = plan.Outputs.data() + state.FirstOutput + __builtin_ctz(waiting);
-        const Plan::Edge* const edge = Plan::EdgeAt(plan.Edges.data(), output[0].FirstEdge);
+        const uint32_t firstEdge = plan.Outputs[state.FirstOutput + __builtin_ctz(waiting)].FirstEdge;
         auto crossAll = [&]() __attribute__((always_inline)) {
             OXBehaviorRunState* const top = CrossRecordOutputs(plan, state, &stats, stack);
             if (top)
                 flags = top->Flags;
             return top;
         };
-        if ((waiting & (waiting - 1)) != 0 || output[1].FirstEdge - output[0].FirstEdge != sizeof(Plan::Edge) ||
-            edge->Kind != Plan::EdgePlain)
+        if ((waiting & (waiting - 1)) != 0 || !(firstEdge & Plan::LonePlainEdge))
             return crossAll();
+        const Plan::Edge* const edge = reinterpret_cast<const Plan::Edge*>(
+            reinterpret_cast<const char*>(plan.Edges.data()) + (firstEdge - Plan::LonePlainEdge));
         OXBehaviorRunState& pushed =
             *reinterpret_cast<OXBehaviorRunState*>(reinterpret_cast<char*>(plan.Records.data()) + edge->Pushed);
         const OX_BEHAVIOR_FLAGS pushedFlags = pushed.Flags | OXBEHAVIOR_ACTIVE;
@@ -1202,6 +1202,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         plan.Edges.back().DestinationMask = 1u << bit;
                     plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
+                if (EdgeOffset(plan) - plan.Outputs.back().FirstEdge == sizeof(Plan::Edge) &&
+                    plan.Edges.back().Kind == Plan::EdgePlain)
+                    plan.Outputs.back().FirstEdge |= Plan::LonePlainEdge;
             }
         }
         step.OutputEnd = static_cast<uint32_t>(plan.Outputs.size());

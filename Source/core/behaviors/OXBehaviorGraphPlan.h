@@ -68,6 +68,8 @@ struct OXBehaviorGraphPlanEdge
     uint8_t Kind;
 };
 
+static_assert(sizeof(OXBehaviorGraphPlanEdge) == 16);
+
 struct OXBehaviorGraphPlan
 {
     // A sub-behaviour, in the graph's list order, with its outputs; its run
@@ -80,8 +82,8 @@ struct OXBehaviorGraphPlan
     };
     // An output pin with the links that leave it: from the edge FirstEdge
     // bytes into Edges (see EdgeAt) up to the next output's first edge (a
-    // last entry past every step's outputs ends the list): a crossing adds
-    // it to the edges' address as it is. What a propagation reads of it is kept in 8 bytes:
+    // last entry past every step's outputs ends the list), less the flag
+    // below. What a propagation reads of it is kept in 8 bytes:
     // Word is the byte offset in Records of the word that keeps its
     // activity, shifted past the index of its bit, when one of the records
     // keeps it, NoRecord otherwise; the pin, then read, is OutputPins[the
@@ -92,9 +94,15 @@ struct OXBehaviorGraphPlan
         uint32_t Word;
         uint32_t FirstEdge;
     };
+    // Edges lie 16 bytes apart, which leaves an offset's low bits free: an
+    // output whose one link is plain (see EdgePlain) has this bit set in its
+    // FirstEdge, so the step loop crosses that link without reading the
+    // next output or the edge's kind. The last entry never has it.
+    static constexpr uint32_t LonePlainEdge = 0x1;
     static const OXBehaviorGraphPlanEdge* EdgeAt(const OXBehaviorGraphPlanEdge* edges, uint32_t offset)
     {
-        return reinterpret_cast<const OXBehaviorGraphPlanEdge*>(reinterpret_cast<const char*>(edges) + offset);
+        return reinterpret_cast<const OXBehaviorGraphPlanEdge*>(reinterpret_cast<const char*>(edges) +
+                                                                (offset & ~LonePlainEdge));
     }
     // A link leaving an output, in the 16 bytes a crossing reads; the link,
     // its destination pin and the behaviour it pushes are EdgeObjects[the
