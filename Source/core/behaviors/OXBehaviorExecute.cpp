@@ -2070,9 +2070,18 @@ int OXContext::WarnAllBehaviors(uint32_t message)
     XArray<OX_ID> ids;
     for (int index = 0; listed && index < count; ++index)
         ids.PushBack(listed[index]);
+    // The behaviours are read one after another, most of them out of the
+    // cache (a save warns them all): the whole of the one some places ahead
+    // is asked for early.
+    constexpr int Ahead = 8;
+    constexpr size_t LineBytes = 64;
     int result = 0;
-    for (const OX_ID id : ids) {
-        OXBehavior* behavior = OXBehavior::Cast(GetObjectA(id));
+    for (int index = 0; index < ids.Size(); ++index) {
+        if (index + Ahead < ids.Size())
+            if (const char* ahead = reinterpret_cast<const char*>(GetObjectA(ids[index + Ahead])))
+                for (size_t at = 0; at < sizeof(OXBehavior); at += LineBytes)
+                    __builtin_prefetch(ahead + at);
+        OXBehavior* behavior = OXBehavior::Cast(GetObjectA(ids[index]));
         if (behavior && behavior->GetOwner())
             result = behavior->CallCallbackFunction(message);
     }

@@ -24,6 +24,9 @@ class OXCharacter;
 class NuMemoryMappedFile;
 struct OXFileHeader;
 struct OXChunkRecords;
+namespace OxPlatform {
+class AtomicFileWriter;
+}
 
 // One entry of the object table (in memory).
 constexpr OX_CLASSID OXFileUnrecordedClass = -1;
@@ -400,7 +403,9 @@ private:
     void SaveObjectChunks();
     void SaveManagersData();
     void ComputeDependencies();
-    OXERROR WriteFile(const OXFileHeader& header, const void* hdr1, int hdr1Size, const void* data, int dataSize);
+    // Into writer, which the save may have opened already.
+    OXERROR WriteFile(OxPlatform::AtomicFileWriter& writer, const OXFileHeader& header, const void* hdr1, int hdr1Size,
+                      const void* data, int dataSize);
     void EndSaveState();
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "NuMemory.h"
 #include "NuMemoryMappedFile.h"
@@ -145,8 +146,9 @@ int ReservedHeader1Bytes(int64_t otherBytes, int entryCount, const OXFileSaveNam
 }
 
 // Header 1 deflated on a thread of its own while it is being written. The
-// thread starts before the objects' Saves and waits; the table's walk then
-// hands it the records as they are written, and it deflates each piece as
+// thread starts before the objects' Saves, makes the temporary file there
+// (off the path that waits for the deflates), and waits; the table's walk
+// then hands it the records as they are written, and it deflates each piece as
 // it comes (PackStream, which gives what one deflate of the whole gives),
 // so that the deflate has begun where a thread started after the walk would
 // only be starting.
@@ -162,7 +164,15 @@ public:
     Header1Packer(const Header1Packer&) = delete;
     Header1Packer& operator=(const Header1Packer&) = delete;
 
-    bool Start() { return m_Thread.Start([this] { Run(); }); }
+    // The writer, when given, is opened on the path by the thread, and is
+    // the caller's again once the thread is joined.
+    bool Start(OxPlatform::AtomicFileWriter* writer, const char* path)
+    {
+        m_Writer = path ? writer : nullptr;
+        if (m_Writer)
+            m_Path = path;
+        return m_Thread.Start([this] { Run(); });
+    }
     // The bytes, which stay where they are until the thread is joined, the
     // size they will have, and the level.
     void Begin(const uint8_t* bytes, int size, int level)
@@ -209,6 +219,8 @@ public:
 private:
     void Run()
     {
+        if (m_Writer)
+            m_Writer->Open(m_Path.c_str());
         std::unique_lock<std::mutex> lock(m_Lock);
         m_Changed.wait(lock, [this] { return m_Begun || m_Stopped; });
         if (m_Stopped)
@@ -231,6 +243,8 @@ private:
         m_Packs = going && m_Stream.End(m_Packed, m_PackedSize);
     }
 
+    OxPlatform::AtomicFileWriter* m_Writer = nullptr;
+    std::string m_Path;
     std::mutex m_Lock;
     std::condition_variable m_Changed;
     const uint8_t* m_Bytes = nullptr;
@@ -592,9 +606,13 @@ OXERROR OXFile::EndSave()
     // their names; its thread waits from here on, and is joined before the
     // bytes it reads go.
     XArray<uint8_t> hdr1Bytes;
+    // Declared before the thread, which may open it: a save left early
+    // joins the thread before the writer removes the temporary file.
+    OxPlatform::AtomicFileWriter writer;
     Header1Packer streamedHdr1;
     const bool streaming = OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()) &&
-                           m_FileObjects.Size() >= SmallestHeader1PackedApart / TableEntryBytes && streamedHdr1.Start();
+                           m_FileObjects.Size() >= SmallestHeader1PackedApart / TableEntryBytes &&
+                           streamedHdr1.Start(&writer, m_FileName);
     for (OXObject* object : m_ReferencedObjects)
         object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
     AnnounceScriptsToSave(m_Context, m_FileObjects);
@@ -689,6 +707,7 @@ OXERROR OXFile::EndSave()
     const int64_t dataSize = managerPartSize + objectPartSize;
     if (hdr1Size + dataSize + OXFileHeaderSize > INT_MAX) {
         streamedHdr1.Stop();
+        writer.Abandon();
         // A save that writes nothing leaves the marks as they were.
         for (OXObject* object : unmarked)
             object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
@@ -728,6 +747,8 @@ OXERROR OXFile::EndSave()
     SaveBuffer hdr1Packed;
     SaveBuffer data;
     if (!data.Allocate(static_cast<int>(dataSize))) {
+        streamedHdr1.Stop();
+        writer.Abandon();
         EndSaveState();
         return OXERR_OUTOFMEMORY;
     }
@@ -800,18 +821,17 @@ OXERROR OXFile::EndSave()
     header.Part1.DataPackSize = data.Size();
     header.Part0.Crc = OXFileFormat::ComputeChecksum(header, hdr1, hdr1Stored, data.Data(), data.Size());
     OXFileFormat::FillFileInfo(header, static_cast<size_t>(OXFileHeaderSize + hdr1Stored + data.Size()), m_FileInfo);
-    const OXERROR result = WriteFile(header, hdr1, hdr1Stored, data.Data(), data.Size());
+    const OXERROR result = WriteFile(writer, header, hdr1, hdr1Stored, data.Data(), data.Size());
     EndSaveState();
     return result;
 }
 
-OXERROR OXFile::WriteFile(const OXFileHeader& header, const void* hdr1, int hdr1Size, const void* data,
-                          int dataSize)
+OXERROR OXFile::WriteFile(OxPlatform::AtomicFileWriter& writer, const OXFileHeader& header, const void* hdr1,
+                          int hdr1Size, const void* data, int dataSize)
 {
     // Written beside the file and renamed over it only when every byte is
     // written, so a failed save leaves the previous file as it was.
-    OxPlatform::AtomicFileWriter writer;
-    if (!m_FileName || !writer.Open(m_FileName))
+    if (!m_FileName || (!writer.IsOpen() && !writer.Open(m_FileName)))
         return OXERR_CANNOTWRITE;
     uint8_t headerBytes[OXFileHeaderSize];
     OXFileFormat::WriteHeader(header, headerBytes);

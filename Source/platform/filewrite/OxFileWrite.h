@@ -32,6 +32,7 @@ public:
 
     // Makes the temporary file in the target's folder.
     bool Open(const char* path);
+    bool IsOpen() const { return m_Descriptor >= 0; }
     // False when not every byte was written; later writes then fail too.
     bool Write(const void* data, size_t size);
     // Flushes, closes and renames over the target. False, and the target

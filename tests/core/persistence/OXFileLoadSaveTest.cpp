@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -67,6 +68,8 @@ public:
     {
         if (Value == SaveThrowsAt)
             throw std::bad_alloc();
+        if (Value == SaveRunsAt && SaveRuns)
+            SaveRuns();
         OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, OXObject::Save(file, flags));
         chunk->WriteIdentifier(ProbeIdentifier);
         chunk->WriteInt(Value);
@@ -188,6 +191,9 @@ public:
     // int.
     static constexpr int NoSaveThrows = INT_MIN;
     inline static int SaveThrowsAt = NoSaveThrows;
+    // Run from the Save of the probe of that value.
+    inline static int SaveRunsAt = NoSaveThrows;
+    inline static std::function<void()> SaveRuns;
     inline static bool CheckFinds = false;
     inline static int FindChecks = 0;
     inline static int FindMismatches = 0;
@@ -277,6 +283,8 @@ protected:
         ProbeObject::FailLoad = false;
         ProbeObject::ThrowOnOddValues = false;
         ProbeObject::SaveThrowsAt = ProbeObject::NoSaveThrows;
+        ProbeObject::SaveRunsAt = ProbeObject::NoSaveThrows;
+        ProbeObject::SaveRuns = nullptr;
         ProbeObject::CheckFinds = false;
     }
     void TearDown() override
@@ -1591,6 +1599,39 @@ TEST_F(OXFileLoadSaveTest, ALargeSaveFailingMidWayLeavesThePreviousFile)
     OXFile loader(m_Context);
     ASSERT_EQ(loader.Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
     EXPECT_EQ(m_Context->GetObjectsCountByClassID(ProbeObject::m_ClassID), 5000);
+}
+
+// The thread that deflates header 1 makes the temporary file while the
+// objects are saved. A folder removed meanwhile, with or without that file
+// in it, fails the save (at the write or at the rename), joins the thread
+// and leaves nothing where the folder was; the next save works.
+TEST_F(OXFileLoadSaveTest, ALargeSaveWhoseFolderGoesDuringTheSavesFails)
+{
+    m_Context->SetFileWriteMode(1);
+    OXObjectArray objects;
+    for (int index = 0; index < 5000; ++index)
+        objects.InsertRear(MakeProbe(("probe " + std::to_string(index)).c_str(), index));
+    const fs::path gone = m_Folder / "gone";
+    fs::create_directories(gone);
+    ProbeObject::SaveRunsAt = 4321;
+    ProbeObject::SaveRuns = [&gone] { fs::remove_all(gone); };
+    {
+        OXFile file(m_Context);
+        ASSERT_EQ(file.StartSave((gone / "x.olc").c_str()), OX_OK);
+        file.SaveObjects(&objects, 0xFFFFFFFF);
+        const OXERROR result = file.EndSave();
+        EXPECT_TRUE(result == OXERR_CANNOTWRITE || result == OXERR_WRITEFAILED) << result;
+    }
+    ProbeObject::SaveRuns = nullptr;
+    EXPECT_EQ(m_Context->IsInSave(), 0);
+    EXPECT_FALSE(fs::exists(gone));
+
+    fs::create_directories(gone);
+    ASSERT_EQ(Save(gone / "x.olc", objects), OX_OK);
+    int entries = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(gone))
+        ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(OXFileLoadSaveTest, SaveTableOrderAndReferences)
