@@ -157,9 +157,10 @@ void ROXMesh::SettleGroupOrder() const
 
 void ROXMesh::DropOwedGroupOrder()
 {
-    if (m_Progressive) {
-        m_Progressive->OwedOrder.Lists.clear();
-        m_Progressive->OwedOrder.Labels.Resize(0);
+    // Its storage goes with it, so the mesh keeps no copy of the labels.
+    if (m_Progressive && (m_Progressive->OwedOrder.Lists.capacity() || m_Progressive->OwedOrder.Labels.Capacity())) {
+        std::vector<OXOwedListOrder>().swap(m_Progressive->OwedOrder.Lists);
+        XArray<int32_t>().Swap(m_Progressive->OwedOrder.Labels);
     }
 }
 
