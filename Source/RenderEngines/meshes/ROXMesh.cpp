@@ -461,6 +461,11 @@ void ROXMesh::SetFaceVertexIndex(int face, int a, int b, int c)
     FacesChanged();
 }
 
+OXMaterial* ROXMesh::GetMaterialGroupMaterial(int index) const
+{
+    return index >= 0 && index < m_MaterialGroups.Size() ? m_MaterialGroups[index]->Material : nullptr;
+}
+
 int ROXMesh::FindOrAddMaterialGroup(OXMaterial* material)
 {
     for (int index = 0; index < m_MaterialGroups.Size(); ++index)

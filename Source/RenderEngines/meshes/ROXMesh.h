@@ -210,8 +210,12 @@ public:
     int GetMaterialGroupCount() const { return m_MaterialGroups.Size(); }
     OXMaterialGroup* GetMaterialGroup(int index) const
     {
+        if (m_Progressive)
+            SettleGroupOrder();
         return index >= 0 && index < m_MaterialGroups.Size() ? m_MaterialGroups[index] : nullptr;
     }
+    // A group's material, its lists left as they are.
+    OXMaterial* GetMaterialGroupMaterial(int index) const;
     uint32_t GetChannelDirtyMask() const { return m_ChannelDirtyMask; }
     const OXMeshChannel* GetChannel(int index) const
     {
@@ -255,8 +259,13 @@ protected:
     // of every vertex takes its vertex-cache order from the list under those
     // numbers: the same order, made faster where neighbours' labels lie
     // near each other.
-    int BuildMaterialGroups(const XArray<int32_t>* cacheLabels);
-    void OrderGroupIndices(const XArray<int32_t>* cacheLabels);
+    // With orderOwed (a progressive build), the cache order is left owed.
+    int BuildMaterialGroups(const XArray<int32_t>* cacheLabels, bool orderOwed = false);
+    void OrderGroupIndices(const XArray<int32_t>* cacheLabels, bool orderOwed);
+    // Makes the cache order the build owes the groups' lists, if any; every
+    // reader of the lists calls it first. Dropped by whatever replaces them.
+    void SettleGroupOrder() const;
+    void DropOwedGroupOrder();
     void RemapSkins(const XArray<int32_t>& table);
     void MoveVertex(int from, int to);
     void ForgetIndexBufferStarts();

@@ -223,6 +223,7 @@ int ROXMesh::Render(OXRenderContext* renderContext, OX3dEntity* entity)
 
 int ROXMesh::Draw(OXRenderContext* renderContext, OX3dEntity* entity)
 {
+    SettleGroupOrder();
     const int vertexCount = m_Vertices.Size();
     const int faceCount = m_Faces.Size();
     if (!renderContext || vertexCount == 0 || (faceCount == 0 && GetLineCount() == 0))
@@ -474,6 +475,7 @@ int ROXMesh::Draw(OXRenderContext* renderContext, OX3dEntity* entity)
 int ROXMesh::DrawMaterialGroup(OXRenderContext* renderContext, OXMaterialGroup* group, OX3dEntity* entity,
                                OXDrawPrimitiveData* data)
 {
+    SettleGroupOrder();
     if (!renderContext || !group)
         return 1;
     auto* context = static_cast<ROXRenderContext*>(renderContext);
@@ -573,6 +575,7 @@ int ROXMesh::DrawMaterialGroup(OXRenderContext* renderContext, OXMaterialGroup* 
 
 int ROXMesh::DrawChannels(OXRenderContext* renderContext, OX3dEntity*, OXDrawPrimitiveData* data, int fog)
 {
+    SettleGroupOrder();
     auto* context = static_cast<ROXRenderContext*>(renderContext);
     OXRasterizerContext* rasterizer = context ? context->GetRasterizerContext() : nullptr;
     if (!rasterizer || !data)
@@ -638,6 +641,7 @@ int ROXMesh::DrawChannels(OXRenderContext* renderContext, OX3dEntity*, OXDrawPri
 
 int ROXMesh::FillVertexBuffer(OXRasterizerContext* rasterizer, OXDrawPrimitiveData* data)
 {
+    SettleGroupOrder();
     if (!rasterizer || !data || !m_VertexBufferIndex)
         return 0;
     uint32_t vertexSize = 0;
@@ -728,6 +732,7 @@ void ROXMesh::ForgetIndexBufferStarts()
 
 int ROXMesh::BuildIndexBuffer(OXRasterizerContext* rasterizer)
 {
+    SettleGroupOrder();
     if (!rasterizer || !rasterizer->m_Driver || !(rasterizer->m_Driver->m_RasterizerCaps & IndexBufferCaps) ||
         !m_IndexBufferIndex)
         return 0;

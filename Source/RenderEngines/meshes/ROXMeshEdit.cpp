@@ -1,6 +1,8 @@
 #include "ROXMesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "NuMatrix.h"
 #include "OX3dEntity.h"
@@ -8,6 +10,7 @@
 #include "OXMaterialGroup.h"
 #include "OXSkin.h"
 #include "ROXMeshNormals.h"
+#include "ROXProgressiveMesh.h"
 
 namespace {
 
@@ -305,6 +308,13 @@ void ROXMesh::RemoveMaterialGroup(int index)
 {
     if (index <= 0 || index >= m_MaterialGroups.Size())
         return;
+    if (m_Progressive) {
+        std::vector<OXOwedListOrder>& owed = m_Progressive->OwedOrder.Lists;
+        const OXMaterialGroup* removed = m_MaterialGroups[index];
+        owed.erase(std::remove_if(owed.begin(), owed.end(),
+                                  [removed](const OXOwedListOrder& list) { return list.Group == removed; }),
+                   owed.end());
+    }
     delete m_MaterialGroups[index];
     m_MaterialGroups.RemoveAt(index);
     for (OXMeshFace& face : m_Faces)

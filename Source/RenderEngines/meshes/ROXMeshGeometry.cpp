@@ -389,7 +389,7 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
         const int groupCount = renderMesh->GetMaterialGroupCount();
         uint32_t twoSidedGroups = 0;
         for (int group = 0; group < groupCount && group < 32; ++group) {
-            OXMaterial* material = renderMesh->GetMaterialGroup(group)->Material;
+            OXMaterial* material = renderMesh->GetMaterialGroupMaterial(group);
             twoSidedGroups |= material && material->IsTwoSided() ? 1u << group : 0u;
         }
         if (!records || recordStride != sizeof(OXMeshFace) || groupCount > 32) {

@@ -642,6 +642,7 @@ OXERROR ROXMesh::Copy(OXObject& source, OXDependenciesContext& context)
     ROXMesh* mesh = dynamic_cast<ROXMesh*>(&source);
     if (!mesh)
         return OX_OK;
+    mesh->SettleGroupOrder();
     ++m_GeometryRevision;
     RemoveAllChannels();
     if (m_Progressive) {
@@ -809,6 +810,7 @@ void ROXMesh::RemoveFromScene(OXScene* scene, int dependencies)
 
 int ROXMesh::GetMemoryOccupation()
 {
+    SettleGroupOrder();
     int size = OXMesh::GetMemoryOccupation() + static_cast<int>(sizeof(ROXMesh) - sizeof(OXBeObject));
     size += m_Faces.Capacity() * static_cast<int>(sizeof(OXMeshFace));
     size += m_Vertices.Capacity() * static_cast<int>(sizeof(OXMeshVertex));

@@ -218,7 +218,7 @@ OXERROR ROXMesh::BuildProgressiveMesh()
     SortFacesByLifetime(faceLevels);
     XArray<int32_t> cacheLabels;
     const bool labelled = CacheLabels(finalIndex, cacheLabels);
-    BuildMaterialGroups(labelled ? &cacheLabels : nullptr);
+    BuildMaterialGroups(labelled ? &cacheLabels : nullptr, true);
     RemapSkins(finalIndex);
     RemapMorphKeys(compaction, originalCount, finalIndex);
     return OX_OK;
@@ -348,6 +348,8 @@ void ROXMesh::DestroyProgressiveMesh()
 {
     if (!m_Progressive)
         return;
+    // The groups' rebuild may leave the lists as they are.
+    SettleGroupOrder();
     FreeProgressiveData();
     RemovePreRenderCallback(ProgressiveUpdateCallback, this);
     BuildMaterialGroups();
@@ -384,6 +386,8 @@ void ROXMesh::UpdateProgressiveMesh()
 {
     if (!m_Progressive)
         return;
+    // Every group's lists are replaced: an order owed them is not made.
+    DropOwedGroupOrder();
     const int vertexCount = GetVertexCount();
     const int faceCount = GetFaceCount();
     for (OXMaterialGroup* group : m_MaterialGroups) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <emmintrin.h>
 
 #include "OXMaterialGroup.h"
+#include "ROXProgressiveMesh.h"
 #include "ROXRenderManager.h"
 #include "ROXStripifier.h"
 
@@ -57,6 +59,46 @@ bool Relabel(const XArray<uint16_t>& indices, const XArray<int32_t>& labels, XAr
     return past == 0;
 }
 
+bool OwedOrderAllowed = true;
+
+// Puts lists in their vertex-cache order. A list may be ordered under the
+// labels (a permutation that keeps 0): the order starts at vertex 0 and
+// otherwise goes by the list's order and the cache's, never by what the
+// vertices are numbered, so it is the same order, read back through them.
+struct ListOrderer
+{
+    OXStripifier& Stripifier;
+    int CacheSize;
+    // Null: none.
+    const XArray<int32_t>* Labels;
+    std::vector<uint16_t> VertexOf;
+    XArray<uint16_t> Relabelled;
+
+    void Order(XArray<uint16_t>& indices, int vertexCount, bool relabel)
+    {
+        const XArray<uint16_t>* list = &indices;
+        if (relabel && Labels && Relabel(indices, *Labels, Relabelled)) {
+            list = &Relabelled;
+            if (VertexOf.empty()) {
+                VertexOf.resize(static_cast<size_t>(Labels->Size()));
+                for (int vertex = 0; vertex < Labels->Size(); ++vertex)
+                    VertexOf[static_cast<size_t>((*Labels)[vertex])] = static_cast<uint16_t>(vertex);
+            }
+        }
+        Stripifier.Prepare(vertexCount, list->Size() / 3, CacheSize);
+        Stripifier.BuildVertexTriangles(*list);
+        Stripifier.Optimize(*list);
+        XArray<uint16_t>& output = Stripifier.GetOutput();
+        // A reordering keeps every triangle; anything else leaves the list as it was.
+        if (output.Size() != indices.Size())
+            return;
+        if (list == &Relabelled)
+            for (uint16_t& index : output)
+                index = VertexOf[index];
+        indices.Swap(output);
+    }
+};
+
 // Copies size bytes of element indices[i] of the source to element i of the destination.
 void IndexedCopy(void* destination, uint32_t destinationStride, const void* source, uint32_t sourceStride,
                  int size, const int32_t* indices, int count)
@@ -94,8 +136,37 @@ void ROXMesh::FreeGroupVertices(OXMaterialGroup* group)
     group->PrivateVertices = nullptr;
 }
 
+void AllowOwedGroupOrder(bool allow) { OwedOrderAllowed = allow; }
+
+void ROXMesh::SettleGroupOrder() const
+{
+    if (!m_Progressive || m_Progressive->OwedOrder.Lists.empty())
+        return;
+    // Taken out first: nothing owed is made twice.
+    OXOwedGroupOrder owed;
+    owed.Lists.swap(m_Progressive->OwedOrder.Lists);
+    owed.Labels.Swap(m_Progressive->OwedOrder.Labels);
+    owed.CacheSize = m_Progressive->OwedOrder.CacheSize;
+    ROXRenderManager* renderManager = GetRenderManager();
+    std::unique_ptr<OXStripifier> own(renderManager ? nullptr : new OXStripifier());
+    ListOrderer orderer{renderManager ? renderManager->GetStripifier() : *own, owed.CacheSize,
+                        owed.Labels.Size() ? &owed.Labels : nullptr, {}, {}};
+    for (const OXOwedListOrder& list : owed.Lists)
+        orderer.Order(list.Group->Primitives[list.Primitive].Indices, list.VertexCount, list.Relabel);
+}
+
+void ROXMesh::DropOwedGroupOrder()
+{
+    // Its storage goes with it, so the mesh keeps no copy of the labels.
+    if (m_Progressive && (m_Progressive->OwedOrder.Lists.capacity() || m_Progressive->OwedOrder.Labels.Capacity())) {
+        std::vector<OXOwedListOrder>().swap(m_Progressive->OwedOrder.Lists);
+        XArray<int32_t>().Swap(m_Progressive->OwedOrder.Labels);
+    }
+}
+
 void ROXMesh::DestroyMaterialGroups()
 {
+    DropOwedGroupOrder();
     for (OXMaterialGroup* group : m_MaterialGroups)
         delete group;
     m_MaterialGroups.Resize(0);
@@ -142,7 +213,7 @@ void UpdateGroupVertices(OXVertexArray& vertices, ROXMesh* mesh, int force)
     }
 }
 
-int ROXMesh::BuildMaterialGroups(const XArray<int32_t>* cacheLabels)
+int ROXMesh::BuildMaterialGroups(const XArray<int32_t>* cacheLabels, bool orderOwed)
 {
     m_Flags |= OX_MESH_SINGLE_GROUP;
     m_UnchangedDrawCount = 0;
@@ -157,6 +228,9 @@ int ROXMesh::BuildMaterialGroups(const XArray<int32_t>* cacheLabels)
     if (vertexCount < 65536)
         ClampCorners(m_FaceIndices.Begin(), m_FaceIndices.Size(), vertexCount);
     const int groupCount = m_MaterialGroups.Size();
+    // The lists are made again here; the return above leaves them as they
+    // are, with any order owed them.
+    DropOwedGroupOrder();
     for (OXMaterialGroup* group : m_MaterialGroups) {
         ResetPrimitives(*group, 0);
         group->Faces.Resize(0);
@@ -284,12 +358,12 @@ int ROXMesh::BuildMaterialGroups(const XArray<int32_t>* cacheLabels)
         channel.FaceList = nullptr;
     }
     m_ChannelDirtyMask = 0xFFFF;
-    OrderGroupIndices(cacheLabels);
+    OrderGroupIndices(cacheLabels, orderOwed);
     m_Flags |= OX_MESH_GROUPS_VALID;
     return 1;
 }
 
-void ROXMesh::OrderGroupIndices(const XArray<int32_t>* cacheLabels)
+void ROXMesh::OrderGroupIndices(const XArray<int32_t>* cacheLabels, bool orderOwed)
 {
     ROXRenderManager* renderManager = GetRenderManager();
     const int cacheSize = renderManager ? renderManager->GetRenderOption(ROX_OPTION_VERTEXCACHE) : 0;
@@ -318,41 +392,32 @@ void ROXMesh::OrderGroupIndices(const XArray<int32_t>* cacheLabels)
     }
     if (!renderManager || cacheSize == 0)
         return;
-    OXStripifier& stripifier = renderManager->GetStripifier();
-    // The reordering starts at vertex 0 and otherwise goes by the list's
-    // order and the cache's, never by what the vertices are numbered: under
-    // labels that keep 0 it makes the same order, read back through them.
+    // Under labels that keep 0 the reordering makes the same order faster
+    // where neighbours' labels lie near each other.
     const int vertexCount = m_Vertices.Size();
     const bool labelled =
         cacheLabels && cacheLabels->Size() == vertexCount && vertexCount <= 65536 && (*cacheLabels)[0] == 0;
-    std::vector<uint16_t> vertexOf;
-    XArray<uint16_t> relabelled;
+    OXOwedGroupOrder* owed = orderOwed && OwedOrderAllowed && m_Progressive ? &m_Progressive->OwedOrder : nullptr;
+    if (owed) {
+        owed->CacheSize = cacheSize;
+        owed->Lists.clear();
+        if (labelled)
+            owed->Labels = *cacheLabels;
+        else
+            owed->Labels.Resize(0);
+    }
+    ListOrderer orderer{renderManager->GetStripifier(), cacheSize, labelled ? cacheLabels : nullptr, {}, {}};
     for (OXMaterialGroup* group : m_MaterialGroups)
-        for (OXMeshPrimitive& primitive : group->Primitives) {
+        for (int index = 0; index < group->Primitives.Size(); ++index) {
+            OXMeshPrimitive& primitive = group->Primitives[index];
             if (primitive.Type != NU_TRIANGLELIST || primitive.Indices.Size() < 3)
                 continue;
             primitive.IndexBufferStart = -1;
-            const XArray<uint16_t>* list = &primitive.Indices;
-            if (labelled && !group->PrivateVertices && group->VertexCount == vertexCount &&
-                Relabel(primitive.Indices, *cacheLabels, relabelled)) {
-                list = &relabelled;
-                if (vertexOf.empty()) {
-                    vertexOf.resize(static_cast<size_t>(vertexCount));
-                    for (int vertex = 0; vertex < vertexCount; ++vertex)
-                        vertexOf[static_cast<size_t>((*cacheLabels)[vertex])] = static_cast<uint16_t>(vertex);
-                }
-            }
-            stripifier.Prepare(group->VertexCount, list->Size() / 3, cacheSize);
-            stripifier.BuildVertexTriangles(*list);
-            stripifier.Optimize(*list);
-            XArray<uint16_t>& output = stripifier.GetOutput();
-            // A reordering keeps every triangle; anything else leaves the list as it was.
-            if (output.Size() != primitive.Indices.Size())
-                continue;
-            if (list == &relabelled)
-                for (uint16_t& index : output)
-                    index = vertexOf[index];
-            primitive.Indices.Swap(output);
+            const bool relabel = labelled && !group->PrivateVertices && group->VertexCount == vertexCount;
+            if (owed)
+                owed->Lists.push_back({group, index, group->VertexCount, relabel});
+            else
+                orderer.Order(primitive.Indices, group->VertexCount, relabel);
         }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+struct OXMaterialGroup;
+
 // What the face selection keeps between updates so that a change of level
 // replays only the collapses between the two levels. Each face corner holds
 // where it lands at the current level; the level moves by the corners each
@@ -49,6 +51,35 @@ struct OXProgressiveSelection
     int32_t RunGroupCount = -1;
 };
 
+// A list the build left for the vertex cache to order, with what its order
+// reads besides the list itself, as it stood at the build.
+struct OXOwedListOrder
+{
+    OXMaterialGroup* Group;
+    int32_t Primitive;
+    // The vertices the list names.
+    int32_t VertexCount;
+    // The list may be ordered under the labels.
+    bool Relabel;
+};
+
+// The cache order the build owes its groups' lists. An update replaces the
+// lists before any draw (the pre-render callback runs it), so the order is
+// made only when something reads them first; it is then the order the build
+// would have made.
+struct OXOwedGroupOrder
+{
+    int32_t CacheSize = 0;
+    // Empty where the build had no labels.
+    XArray<int32_t> Labels;
+    // None: nothing owed.
+    std::vector<OXOwedListOrder> Lists;
+};
+
+// Whether a build may leave its groups' cache order owed (the default);
+// tests compare both ways.
+void AllowOwedGroupOrder(bool allow);
+
 struct OXProgressiveMeshData {
     // -1 in a record made by the loader until its values are read.
     int32_t RenderedVertexCount = -1;
@@ -63,4 +94,5 @@ struct OXProgressiveMeshData {
     OXProgressiveSelection Selection;
     // Selects by walking every face (the code the selection replays).
     bool SelectByWalk = false;
+    OXOwedGroupOrder OwedOrder;
 };

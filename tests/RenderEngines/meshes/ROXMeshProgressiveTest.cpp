@@ -5,12 +5,14 @@
 #include "ROXStripifier.h"
 #include "OX3dEntity.h"
 #include "OXAnimController.h"
+#include "OXDependenciesContext.h"
 #include "OXObjectAnimation.h"
 #include "OXSkin.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -777,6 +779,113 @@ TEST_F(ROXMeshProgressiveTest, CacheOrderIsTheSameUnderNumberingsThatKeepVertexZ
             for (uint16_t& index : readBack)
                 index = vertexOf[index];
             EXPECT_EQ(readBack, CacheOrder(list, vertexCount, cacheSize));
+        }
+    }
+}
+
+// A build leaves its groups' cache order owed until something reads the
+// lists (on a draw the update replaces them first). The order then made must
+// be the one the build makes at once, whatever came between: each step runs
+// on a mesh built each way, the eager one built after the other so that the
+// shared stripifier has ordered other lists meanwhile.
+TEST_F(ROXMeshProgressiveTest, OwedCacheOrderIsTheOrderTheBuildMakesAtOnce)
+{
+    const int cacheSize = m_Manager->GetRenderOption(ROX_OPTION_VERTEXCACHE);
+    ROXMaterial* materials[] = { NewMaterial("first"), NewMaterial("second") };
+    struct Step
+    {
+        const char* Name;
+        // Answers the mesh whose state is compared.
+        std::function<ROXMesh*(ROXMesh*)> Between;
+    };
+    const Step steps[] = {
+        { "read at once", [](ROXMesh* mesh) { return mesh; } },
+        { "cache size changed",
+          [&](ROXMesh* mesh) {
+              m_Manager->SetRenderOptions("VertexCache", 5);
+              return mesh;
+          } },
+        { "vertices and faces edited",
+          [](ROXMesh* mesh) {
+              const NuVector moved(9.0f, 9.0f, 9.0f);
+              mesh->SetVertexPosition(0, &moved);
+              mesh->SetFaceVertexIndex(0, 1, 2, 3);
+              mesh->SetVertexCount(mesh->GetVertexCount() - 1);
+              return mesh;
+          } },
+        { "faces cleared and the groups asked for",
+          [](ROXMesh* mesh) {
+              mesh->SetFaceCount(0);
+              mesh->GetMaterialCount();
+              return mesh;
+          } },
+        { "faces cleared and the progressive mesh destroyed",
+          [](ROXMesh* mesh) {
+              mesh->SetFaceCount(0);
+              mesh->DestroyProgressiveMesh();
+              return mesh;
+          } },
+        { "material removed",
+          [&](ROXMesh* mesh) {
+              mesh->ReplaceMaterial(materials[0], nullptr);
+              return mesh;
+          } },
+        { "drawn",
+          [&](ROXMesh* mesh) {
+              m_Device.ResetLog();
+              mesh->Draw(m_RenderContext, nullptr);
+              return mesh;
+          } },
+        { "copied",
+          [&](ROXMesh* mesh) {
+              ROXMesh* copy = NewMesh("Copy");
+              OXDependenciesContext dependencies(m_Context);
+              EXPECT_EQ(copy->Copy(*mesh, dependencies), OX_OK);
+              return copy;
+          } },
+        { "updated",
+          [](ROXMesh* mesh) {
+              mesh->SetRenderedVertexCount(mesh->GetVertexCount() / 2);
+              mesh->UpdateProgressiveMesh();
+              return mesh;
+          } },
+    };
+    const CollapseFixture fixtures[] = { HeightField(20), RoughField(7, 15), RoughField(8, 12), Damaged(41) };
+    for (size_t index = 0; index < std::size(fixtures); ++index) {
+        // The second rough field draws with three groups, each its own vertices.
+        const bool grouped = index == 2;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(fixtures[index].Name) + ", " + step.Name);
+            std::vector<int64_t> states[2];
+            std::vector<std::vector<uint16_t>> draws[2];
+            for (int eager = 0; eager < 2; ++eager) {
+                ROXMesh* mesh = FillMesh(NewMesh(), fixtures[index]);
+                if (grouped)
+                    for (int face = 0; face < mesh->GetFaceCount(); ++face)
+                        if (face % 3)
+                            mesh->SetFaceMaterial(face, materials[face % 3 - 1]);
+                AllowOwedGroupOrder(eager == 0);
+                ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+                AllowOwedGroupOrder(true);
+                // The route under test is taken.
+                EXPECT_EQ(mesh->GetProgressiveData()->OwedOrder.Lists.size(), eager ? 0u : grouped ? 3u : 1u);
+                ROXMesh* shown = step.Between(mesh);
+                for (int group = 0; group < shown->GetMaterialGroupCount(); ++group)
+                    for (const OXMeshPrimitive& primitive : shown->GetMaterialGroup(group)->Primitives) {
+                        states[eager].push_back(primitive.Type);
+                        states[eager].insert(states[eager].end(), primitive.Indices.Begin(), primitive.Indices.End());
+                    }
+                if (shown->IsProgressive())
+                    for (int64_t value : SelectionState(shown))
+                        states[eager].push_back(value);
+                for (const RecordedDraw& draw : m_Device.m_Draws)
+                    draws[eager].push_back(draw.Indices);
+                m_Device.ResetLog();
+                m_Manager->SetRenderOptions("VertexCache", cacheSize);
+                EXPECT_TRUE(!mesh->IsProgressive() || mesh->GetProgressiveData()->OwedOrder.Lists.empty());
+            }
+            EXPECT_EQ(states[0], states[1]);
+            EXPECT_EQ(draws[0], draws[1]);
         }
     }
 }
