@@ -10,11 +10,13 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "BlockAccess.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/ProximityBlocks.h"
+#include "Blocks/ValuePrefetch.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
 #include "OXCamera.h"
@@ -867,6 +869,53 @@ TEST_F(MotionBlocksDifferentialTest, TargetCastsMatchTheLibraryCasts)
     // both passes, after other types and after its own.
     EXPECT_GT(entities, 4);
     EXPECT_GT(cameras, 1);
+}
+
+// The blocks' input prefetches keep nothing: sources never read stay
+// unkept after them, and kept ones stay as they were.
+TEST_F(MotionBlocksDifferentialTest, InputPrefetchesKeepNothing)
+{
+    // Whether a block keeps the sources of its first inputs and of the
+    // later ones, and which it keeps.
+    const auto kept = [](OXBehavior* block) {
+        constexpr int Slots = OXInputSourceCache::Slots;
+        std::array<OXParameter*, 12> sources{};
+        const bool first = block->PeekInputSources(Slots, sources.data());
+        const int more = block->GetInputParameterCount() - Slots;
+        const bool later = block->PeekMoreInputSources(Slots, more, sources.data() + Slots);
+        if (!first)
+            std::fill(sources.begin(), sources.begin() + Slots, nullptr);
+        if (!later)
+            std::fill(sources.begin() + Slots, sources.end(), nullptr);
+        return std::tuple(first, later, sources);
+    };
+    struct Case
+    {
+        OXBehavior* World::*Block;
+        bool Read;
+    };
+    static constexpr Case Cases[] = {
+        { &World::Follow, false }, { &World::Follow, true }, { &World::Chase, false }, { &World::Chase, true }
+    };
+    for (const Case& test : Cases) {
+        SCOPED_TRACE(testing::Message() << (test.Block == &World::Follow ? "follow" : "chase") << " read "
+                                        << test.Read);
+        World world = MakeWorld();
+        OXBehavior* block = world.*test.Block;
+        if (test.Read)
+            for (int index = 0; index < block->GetInputParameterCount(); ++index)
+                block->GetInputSource(index);
+        const auto before = kept(block);
+        ASSERT_EQ(std::get<1>(before), test.Read);
+        if (test.Block == &World::Follow) {
+            PrefetchInputs<4, 0, 4>(*block);
+            PrefetchInputs<4, 4, 8>(*block);
+        } else {
+            PrefetchInputs<12, 0, 4>(*block);
+            PrefetchInputs<4, 4, 3>(*block);
+        }
+        EXPECT_EQ(kept(block), before);
+    }
 }
 
 TEST(LimitToTargetDifferential, MatchesTheFormerRouteToTheBit)

@@ -165,11 +165,15 @@ NuVector ThreeInputs(const BlockAccess& block, float fallback)
 int RunSetDynamicPosition(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    // Every input is read on a frame of following, after the follower, its
+    // pins and both positions have been reached through chains of their
+    // own: their separate lines come in meanwhile. The old position likewise.
+    PrefetchInputs<4, 0, ForceXParameter + 3>(block.Behavior());
+    PrefetchInputs<4, DampingXParameter, MaxDistanceParameter + 1 - DampingXParameter>(block.Behavior());
+    PrefetchLocals<12, OldPositionLocal>(block.Behavior());
     OX3dEntity* follower = OX3dEntity::Cast(block.TargetObject());
     if (!follower)
         return BlockAccess::TargetError;
-    // Read after both entities' positions.
-    PrefetchLocals<12, OldPositionLocal>(block.Behavior());
     OX3dEntity* frame = block.EntityInput(CoordinateSystemParameter);
     bool following = false;
     if (block.Take(1)) {
