@@ -22,6 +22,7 @@
 #include "OXCamera.h"
 #include "OXClassRegistry.h"
 #include "OXParameterLocal.h"
+#include "OXParameterManager.h"
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 #include "OXSceneParameterTypes.h"
@@ -889,33 +890,59 @@ TEST_F(MotionBlocksDifferentialTest, InputPrefetchesKeepNothing)
             std::fill(sources.begin() + Slots, sources.end(), nullptr);
         return std::tuple(first, later, sources);
     };
-    struct Case
-    {
-        OXBehavior* World::*Block;
-        bool Read;
+    using Prefetch = void (*)(const OXBehavior&);
+    static constexpr Prefetch Prefetches[] = {
+        [](const OXBehavior& block) { PrefetchInputs<4, 0, 1>(block); },
+        [](const OXBehavior& block) { PrefetchInputs<12, 0, 4>(block); },
+        [](const OXBehavior& block) { PrefetchInputs<4, 4, 1>(block); },
+        [](const OXBehavior& block) { PrefetchInputs<12, 4, 4>(block); },
+        [](const OXBehavior& block) { PrefetchInputs<4, 4, 8>(block); },
     };
-    static constexpr Case Cases[] = {
-        { &World::Follow, false }, { &World::Follow, true }, { &World::Chase, false }, { &World::Chase, true }
-    };
-    for (const Case& test : Cases) {
-        SCOPED_TRACE(testing::Message() << (test.Block == &World::Follow ? "follow" : "chase") << " read "
-                                        << test.Read);
-        World world = MakeWorld();
-        OXBehavior* block = world.*test.Block;
-        if (test.Read)
-            for (int index = 0; index < block->GetInputParameterCount(); ++index)
+    // None of the inputs of a "BF Set Dynamic Position" read, some, or all.
+    for (const int read : { 0, 6, 12 }) {
+        for (size_t prefetch = 0; prefetch < std::size(Prefetches); ++prefetch) {
+            SCOPED_TRACE(testing::Message() << "inputs read " << read << " prefetch " << prefetch);
+            World world = MakeWorld();
+            OXBehavior* block = world.Follow;
+            for (int index = 0; index < read; ++index)
                 block->GetInputSource(index);
-        const auto before = kept(block);
-        ASSERT_EQ(std::get<1>(before), test.Read);
-        if (test.Block == &World::Follow) {
-            PrefetchInputs<4, 0, 4>(*block);
-            PrefetchInputs<4, 4, 8>(*block);
-        } else {
-            PrefetchInputs<12, 0, 4>(*block);
-            PrefetchInputs<4, 4, 3>(*block);
+            const auto before = kept(block);
+            ASSERT_EQ(std::get<0>(before), read >= OXInputSourceCache::Slots);
+            ASSERT_EQ(std::get<1>(before), read == 12);
+            Prefetches[prefetch](*block);
+            EXPECT_EQ(kept(block), before);
         }
-        EXPECT_EQ(kept(block), before);
     }
+    // Nor do they run the operations behind their sources.
+    static int runs = 0;
+    constexpr OXGUID CountGuid(0x7274, 0x7375);
+    OXParameterManager* parameters = context->GetParameterManager();
+    ASSERT_GE(parameters->RegisterOperationType(CountGuid, "Count"), 0);
+    ASSERT_EQ(parameters->RegisterOperationFunction(
+                  CountGuid, OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_NONE,
+                  [](OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*) { ++runs; }),
+              OX_OK);
+    World world = MakeWorld();
+    for (int index = 0; index < world.Follow->GetInputParameterCount(); ++index) {
+        OXParameterIn* input = world.Follow->GetInputParameter(index);
+        if (input->GetGUID() == OXTYPE_FLOAT) {
+            OXParameterOperation* count =
+                context->CreateOXParameterOperation("count", CountGuid, OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_NONE);
+            ASSERT_EQ(count->GetFirstOperand()->SetDirectSource(
+                          context->CreateOXParameterLocal("operand", input->GetType(), 0)),
+                      OX_OK);
+            ASSERT_EQ(input->SetDirectSource(count->GetResult()), OX_OK);
+        }
+    }
+    for (int index = 0; index < world.Follow->GetInputParameterCount(); ++index)
+        world.Follow->GetInputSource(index);
+    ASSERT_TRUE(std::get<1>(kept(world.Follow)));
+    for (const Prefetch prefetch : Prefetches)
+        prefetch(*world.Follow);
+    EXPECT_EQ(runs, 0);
+    // The check's own footing: a read runs its operation.
+    BlockAccess(context->GetBehaviorContext(), *world.Follow).Input(1, 0.0f);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(LimitToTargetDifferential, MatchesTheFormerRouteToTheBit)
