@@ -80,6 +80,12 @@ int RunScaleableProximity(const OXBehaviorContext& context)
         WriteLocalAgain(block, lastCheckLocal, LastCheckLocal, lastCheck);
         return BlockAccess::ActivateNextFrame;
     }
+    // A check reads every input and the other locals, after both entities
+    // and their positions: their separate lines come in meanwhile.
+    PrefetchInputs<4, 0, OXInputSourceCache::Slots>(block.Behavior());
+    PrefetchInputs<4, OXInputSourceCache::Slots, MostFramesParameter + 1 - OXInputSourceCache::Slots>(
+        block.Behavior());
+    PrefetchLocals<4, StateLocal, OutputsSetting, AxesSetting, SquaredSetting>(block.Behavior());
     OX3dEntity* first = block.EntityInput(ObjectAParameter);
     OX3dEntity* second = block.EntityInput(ObjectBParameter);
     if (!first || !second)
