@@ -10,16 +10,19 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "BlockAccess.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/ProximityBlocks.h"
+#include "Blocks/ValuePrefetch.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
 #include "OXCamera.h"
 #include "OXClassRegistry.h"
 #include "OXParameterLocal.h"
+#include "OXParameterManager.h"
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 #include "OXSceneParameterTypes.h"
@@ -867,6 +870,79 @@ TEST_F(MotionBlocksDifferentialTest, TargetCastsMatchTheLibraryCasts)
     // both passes, after other types and after its own.
     EXPECT_GT(entities, 4);
     EXPECT_GT(cameras, 1);
+}
+
+// The blocks' input prefetches keep nothing: sources never read stay
+// unkept after them, and kept ones stay as they were.
+TEST_F(MotionBlocksDifferentialTest, InputPrefetchesKeepNothing)
+{
+    // Whether a block keeps the sources of its first inputs and of the
+    // later ones, and which it keeps.
+    const auto kept = [](OXBehavior* block) {
+        constexpr int Slots = OXInputSourceCache::Slots;
+        std::array<OXParameter*, 12> sources{};
+        const bool first = block->PeekInputSources(Slots, sources.data());
+        const int more = block->GetInputParameterCount() - Slots;
+        const bool later = block->PeekMoreInputSources(Slots, more, sources.data() + Slots);
+        if (!first)
+            std::fill(sources.begin(), sources.begin() + Slots, nullptr);
+        if (!later)
+            std::fill(sources.begin() + Slots, sources.end(), nullptr);
+        return std::tuple(first, later, sources);
+    };
+    using Prefetch = void (*)(const OXBehavior&);
+    static constexpr Prefetch Prefetches[] = {
+        [](const OXBehavior& block) { PrefetchInputs<4, 0, 1>(block); },
+        [](const OXBehavior& block) { PrefetchInputs<12, 0, 4>(block); },
+        [](const OXBehavior& block) { PrefetchInputs<4, 4, 1>(block); },
+        [](const OXBehavior& block) { PrefetchInputs<12, 4, 4>(block); },
+        [](const OXBehavior& block) { PrefetchInputs<4, 4, 8>(block); },
+    };
+    // None of the inputs of a "BF Set Dynamic Position" read, some, or all.
+    for (const int read : { 0, 6, 12 }) {
+        for (size_t prefetch = 0; prefetch < std::size(Prefetches); ++prefetch) {
+            SCOPED_TRACE(testing::Message() << "inputs read " << read << " prefetch " << prefetch);
+            World world = MakeWorld();
+            OXBehavior* block = world.Follow;
+            for (int index = 0; index < read; ++index)
+                block->GetInputSource(index);
+            const auto before = kept(block);
+            ASSERT_EQ(std::get<0>(before), read >= OXInputSourceCache::Slots);
+            ASSERT_EQ(std::get<1>(before), read == 12);
+            Prefetches[prefetch](*block);
+            EXPECT_EQ(kept(block), before);
+        }
+    }
+    // Nor do they run the operations behind their sources.
+    static int runs = 0;
+    constexpr OXGUID CountGuid(0x7274, 0x7375);
+    OXParameterManager* parameters = context->GetParameterManager();
+    ASSERT_GE(parameters->RegisterOperationType(CountGuid, "Count"), 0);
+    ASSERT_EQ(parameters->RegisterOperationFunction(
+                  CountGuid, OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_NONE,
+                  [](OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*) { ++runs; }),
+              OX_OK);
+    World world = MakeWorld();
+    for (int index = 0; index < world.Follow->GetInputParameterCount(); ++index) {
+        OXParameterIn* input = world.Follow->GetInputParameter(index);
+        if (input->GetGUID() == OXTYPE_FLOAT) {
+            OXParameterOperation* count =
+                context->CreateOXParameterOperation("count", CountGuid, OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_NONE);
+            ASSERT_EQ(count->GetFirstOperand()->SetDirectSource(
+                          context->CreateOXParameterLocal("operand", input->GetType(), 0)),
+                      OX_OK);
+            ASSERT_EQ(input->SetDirectSource(count->GetResult()), OX_OK);
+        }
+    }
+    for (int index = 0; index < world.Follow->GetInputParameterCount(); ++index)
+        world.Follow->GetInputSource(index);
+    ASSERT_TRUE(std::get<1>(kept(world.Follow)));
+    for (const Prefetch prefetch : Prefetches)
+        prefetch(*world.Follow);
+    EXPECT_EQ(runs, 0);
+    // The check's own footing: a read runs its operation.
+    BlockAccess(context->GetBehaviorContext(), *world.Follow).Input(1, 0.0f);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(LimitToTargetDifferential, MatchesTheFormerRouteToTheBit)

@@ -62,6 +62,10 @@ int RunFollowCamera(const OXBehaviorContext& context)
     // reached through chains of their own; their lines come in meanwhile.
     PrefetchLocals<12, ViewPosOldLocal, CamPosOldLocal>(*context.Behavior);
     PrefetchLocals<4, TimeBasedSetting, OldDeltaTimeLocal>(*context.Behavior);
+    // The inputs too: all are read before the camera moves.
+    PrefetchInputs<12, TargetEntityParameter, CameraOffsetParameter + 1>(*context.Behavior);
+    PrefetchInputs<4, CameraAttenuationParameter, BackAttenuationParameter + 1 - CameraAttenuationParameter>(
+        *context.Behavior);
     OXCamera* camera = OXCamera::Cast(context.Behavior->GetTarget());
     if (!camera)
         return BlockAccess::TargetError;

@@ -80,6 +80,12 @@ int RunScaleableProximity(const OXBehaviorContext& context)
         WriteLocalAgain(block, lastCheckLocal, LastCheckLocal, lastCheck);
         return BlockAccess::ActivateNextFrame;
     }
+    // A check reads every input and the other locals, after both entities
+    // and their positions: their separate lines come in meanwhile.
+    PrefetchInputs<4, 0, OXInputSourceCache::Slots>(block.Behavior());
+    PrefetchInputs<4, OXInputSourceCache::Slots, MostFramesParameter + 1 - OXInputSourceCache::Slots>(
+        block.Behavior());
+    PrefetchLocals<4, StateLocal, OutputsSetting, AxesSetting, SquaredSetting>(block.Behavior());
     OX3dEntity* first = block.EntityInput(ObjectAParameter);
     OX3dEntity* second = block.EntityInput(ObjectBParameter);
     if (!first || !second)
@@ -165,11 +171,15 @@ NuVector ThreeInputs(const BlockAccess& block, float fallback)
 int RunSetDynamicPosition(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    // Every input is read on a frame of following, after the follower, its
+    // pins and both positions have been reached through chains of their
+    // own: their separate lines come in meanwhile. The old position likewise.
+    PrefetchInputs<4, 0, ForceXParameter + 3>(block.Behavior());
+    PrefetchInputs<4, DampingXParameter, MaxDistanceParameter + 1 - DampingXParameter>(block.Behavior());
+    PrefetchLocals<12, OldPositionLocal>(block.Behavior());
     OX3dEntity* follower = OX3dEntity::Cast(block.TargetObject());
     if (!follower)
         return BlockAccess::TargetError;
-    // Read after both entities' positions.
-    PrefetchLocals<12, OldPositionLocal>(block.Behavior());
     OX3dEntity* frame = block.EntityInput(CoordinateSystemParameter);
     bool following = false;
     if (block.Take(1)) {

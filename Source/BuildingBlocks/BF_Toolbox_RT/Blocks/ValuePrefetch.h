@@ -25,3 +25,24 @@ __attribute__((always_inline)) inline void PrefetchLocals(const OXBehavior& beha
     (PrefetchValue<Bytes>(behavior.GetLocalParameter(Locals)), ...);
 }
 
+
+// The values of inputs First to First + Count - 1, where the behaviour keeps
+// their sources resolved: the peeks read and keep nothing, so the reads that
+// follow answer as before. Nothing where a source is not kept; its read then
+// looks it up.
+template <int Bytes, int First, int Count>
+__attribute__((always_inline)) inline void PrefetchInputs(const OXBehavior& behavior)
+{
+    OXParameter* sources[Count];
+    if constexpr (First < OXInputSourceCache::Slots) {
+        static_assert(First == 0 && Count <= OXInputSourceCache::Slots);
+        if (!behavior.PeekInputSources(Count, sources))
+            return;
+    } else {
+        if (!behavior.PeekMoreInputSources(First, Count, sources))
+            return;
+    }
+#pragma GCC unroll 12
+    for (int slot = 0; slot < Count; ++slot)
+        PrefetchValue<Bytes>(sources[slot]);
+}
