@@ -25,7 +25,6 @@ __attribute__((always_inline)) inline void PrefetchLocals(const OXBehavior& beha
     (PrefetchValue<Bytes>(behavior.GetLocalParameter(Locals)), ...);
 }
 
-
 // The values of inputs First to First + Count - 1, where the behaviour keeps
 // their sources resolved: the peeks read and keep nothing, so the reads that
 // follow answer as before. Nothing where a source is not kept; its read then
