@@ -1086,6 +1086,22 @@ TEST_F(OXFileLoadSaveTest, ALargeCompositionInflatesAndDeflatesItsSectionsApartA
     Reseal(badHeader1);
     EXPECT_NE(expectAlike(badHeader1).Result, OX_OK);
 
+    // Its data section inflates while the checksum is summed: bytes that
+    // fail the checksum are refused as before, and what they inflated to is
+    // dropped with them, at the first byte, the middle and the last.
+    for (const int at : {0, dataPacked / 2, dataPacked - 1}) {
+        SCOPED_TRACE(at);
+        std::vector<uint8_t> unsealed = bytes;
+        unsealed[static_cast<size_t>(64 + hdr1Packed + at)] ^= 0x5A;
+        const Outcome refused = expectAlike(unsealed);
+        EXPECT_EQ(refused.Result, OXERR_CRCERROR);
+        EXPECT_EQ(refused.Offset, OXFileChecksumOffset);
+        EXPECT_EQ(refused.Objects, 0);
+        OXFile reader(m_Context);
+        EXPECT_EQ(reader.OpenMemory(unsealed.data(), static_cast<int>(unsealed.size()), 0), OXERR_CRCERROR);
+        EXPECT_EQ(reader.m_DataAhead.Bytes, nullptr);
+    }
+
     // Opened and never read: the inflated bytes go with the file.
     OXFile opened(m_Context);
     EXPECT_EQ(opened.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), 0), OX_OK);
