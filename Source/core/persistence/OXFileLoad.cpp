@@ -343,28 +343,13 @@ OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
     OXFileFormat::FillFileInfo(header, static_cast<size_t>(parser->Size), m_FileInfo);
 
     const uint32_t version = header.Part0.FileVersion;
-    if (version >= OXFileFirstVersionWithDependencies) {
-        const uint32_t computed = OXFileFormat::ComputeChecksum(parser->Data, static_cast<size_t>(parser->Size), header);
-        if (computed != header.Part0.Crc) {
-            m_Context->OutputToConsole("Crc Error in m_File", 1);
-            char what[192];
-            std::snprintf(what, sizeof(what),
-                          "the checksum 0x%08X does not match the bytes of the header, header 1 and data section, "
-                          "which sum to 0x%08X: some of them changed after the file was written",
-                          header.Part0.Crc, computed);
-            NoteFileDamage("header", OXFileChecksumOffset, false, what);
-            return OXERR_CRCERROR;
-        }
-    }
-
-    OXERROR result = OX_OK;
-    int dataStart = version >= OXFileFirstVersionWithHeaderPart1 ? OXFileHeaderSize : OXFileHeaderPart0Size;
-    if (version >= OXFileFirstVersionWithHeader1) {
-        const int stored = header.Part0.Hdr1PackSize;
-        // The data section does not depend on header 1: a large packed one
-        // inflates beside it, into bytes ReadFileData takes when it reads
-        // that same section.
-        OXJoinedThread dataInflater;
+    // The data section depends neither on the checksum nor on header 1: a
+    // large packed one inflates beside both, into bytes ReadFileData takes
+    // when it reads that same section. Bytes that fail the checksum are
+    // dropped unread.
+    OXJoinedThread dataInflater;
+    const int stored = header.Part0.Hdr1PackSize;
+    {
         const int64_t dataAt = static_cast<int64_t>(OXFileHeaderSize) + stored;
         const int dataPackSize = header.Part1.DataPackSize;
         const int dataUnPackSize = header.Part1.DataUnPackSize;
@@ -382,6 +367,27 @@ OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
                     [ahead] { ahead->Bytes = OXUnPackData(ahead->UnPackSize, ahead->Source, ahead->PackSize); }))
                 m_DataAhead = OXFileDataAhead();
         }
+    }
+    if (version >= OXFileFirstVersionWithDependencies) {
+        const uint32_t computed = OXFileFormat::ComputeChecksum(parser->Data, static_cast<size_t>(parser->Size), header);
+        if (computed != header.Part0.Crc) {
+            dataInflater.Join();
+            OXDeletePointer(m_DataAhead.Bytes);
+            m_DataAhead = OXFileDataAhead();
+            m_Context->OutputToConsole("Crc Error in m_File", 1);
+            char what[192];
+            std::snprintf(what, sizeof(what),
+                          "the checksum 0x%08X does not match the bytes of the header, header 1 and data section, "
+                          "which sum to 0x%08X: some of them changed after the file was written",
+                          header.Part0.Crc, computed);
+            NoteFileDamage("header", OXFileChecksumOffset, false, what);
+            return OXERR_CRCERROR;
+        }
+    }
+
+    OXERROR result = OX_OK;
+    int dataStart = version >= OXFileFirstVersionWithHeaderPart1 ? OXFileHeaderSize : OXFileHeaderPart0Size;
+    if (version >= OXFileFirstVersionWithHeader1) {
         const uint8_t* hdr1 = parser->Data + OXFileHeaderSize;
         int hdr1Size = stored;
         void* inflated = nullptr;
@@ -406,6 +412,7 @@ OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
             return result;
         dataStart += stored;
     }
+    dataInflater.Join();
     parser->Cursor = dataStart;
     CurrentFileVersion = version;
     CurrentFileWriteMode = header.Part0.FileWriteMode;

@@ -1094,6 +1094,85 @@ TEST_F(OXFileLoadSaveTest, ALargeCompositionInflatesAndDeflatesItsSectionsApartA
     Reseal(badHeader1);
     EXPECT_NE(expectAlike(badHeader1).Result, OX_OK);
 
+    // A section whose sizes go wrong at each boundary, or that ends early,
+    // packed and sealed again: what the load reads of the bytes inflated
+    // ahead is what it reads of the bytes it inflates itself.
+    {
+        void* unpacked = OXUnPackData(dataUnpacked, bytes.data() + 64 + hdr1Packed, dataPacked);
+        ASSERT_NE(unpacked, nullptr);
+        const uint8_t* const inflated = static_cast<uint8_t*>(unpacked);
+        const std::vector<uint8_t> section(inflated, inflated + dataUnpacked);
+        OXDeletePointer(unpacked);
+        OXFile layout(m_Context);
+        ASSERT_EQ(layout.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), 0), OX_OK);
+        ASSERT_EQ(layout.ReadFileData(&layout.m_Parser), OX_OK);
+        const std::vector<int> sizesAt(layout.m_ChunkOffsets.Begin(), layout.m_ChunkOffsets.End());
+        ASSERT_EQ(sizesAt.size(), 10000u);
+        layout.ClearData();
+        const auto sealed = [&](const std::vector<uint8_t>& data) {
+            int packedSize = 0;
+            void* packed = OXPackData(data.data(), static_cast<int>(data.size()), packedSize,
+                                      m_Context->GetCompressionLevel());
+            std::vector<uint8_t> file(bytes.begin(), bytes.begin() + 64 + hdr1Packed);
+            file.insert(file.end(), static_cast<uint8_t*>(packed), static_cast<uint8_t*>(packed) + packedSize);
+            file.insert(file.end(), bytes.begin() + 64 + hdr1Packed + dataPacked, bytes.end());
+            OXDeletePointer(packed);
+            PutWord(file, 32, static_cast<uint32_t>(packedSize));
+            PutWord(file, 36, static_cast<uint32_t>(data.size()));
+            Reseal(file);
+            return file;
+        };
+        const auto withSize = [&](int at, int32_t size) {
+            std::vector<uint8_t> data = section;
+            std::memcpy(data.data() + at, &size, sizeof(size));
+            return sealed(data);
+        };
+        const int first = sizesAt.front();
+        const int middle = sizesAt[sizesAt.size() / 2];
+        const int last = sizesAt.back();
+        // Objects -1: refused. A section that ends before an entry's size
+        // reads the sizes it lacks as 0, so those entries make no object.
+        const std::vector<std::pair<std::vector<uint8_t>, int>> damaged = {
+            {withSize(first, dataUnpacked), -1},
+            {withSize(middle, -1), -1},
+            {withSize(middle, dataUnpacked - middle - 3), -1},
+            {withSize(last, dataUnpacked - last - 3), -1},
+            {sealed(std::vector<uint8_t>(section.begin(), section.end() - 8)), -1},
+            {sealed(std::vector<uint8_t>(section.begin(), section.begin() + last + 2)), 9999},
+            {sealed(std::vector<uint8_t>(section.begin(), section.begin() + middle)), 5000},
+        };
+        for (size_t index = 0; index < damaged.size(); ++index) {
+            SCOPED_TRACE(index);
+            const Outcome outcome = expectAlike(damaged[index].first);
+            if (damaged[index].second < 0) {
+                EXPECT_NE(outcome.Result, OX_OK);
+                EXPECT_EQ(outcome.Part, "data section");
+                EXPECT_EQ(outcome.Objects, 0);
+            } else {
+                EXPECT_EQ(outcome.Result, OX_OK);
+                EXPECT_EQ(outcome.Objects, damaged[index].second);
+            }
+        }
+        // The same section packed again loads whole.
+        EXPECT_EQ(expectAlike(sealed(section)).Objects, 10000);
+    }
+
+    // Its data section inflates while the checksum is summed: bytes that
+    // fail the checksum are refused as before, and what they inflated to is
+    // dropped with them, at the first byte, the middle and the last.
+    for (const int at : {0, dataPacked / 2, dataPacked - 1}) {
+        SCOPED_TRACE(at);
+        std::vector<uint8_t> unsealed = bytes;
+        unsealed[static_cast<size_t>(64 + hdr1Packed + at)] ^= 0x5A;
+        const Outcome refused = expectAlike(unsealed);
+        EXPECT_EQ(refused.Result, OXERR_CRCERROR);
+        EXPECT_EQ(refused.Offset, OXFileChecksumOffset);
+        EXPECT_EQ(refused.Objects, 0);
+        OXFile reader(m_Context);
+        EXPECT_EQ(reader.OpenMemory(unsealed.data(), static_cast<int>(unsealed.size()), 0), OXERR_CRCERROR);
+        EXPECT_EQ(reader.m_DataAhead.Bytes, nullptr);
+    }
+
     // Opened and never read: the inflated bytes go with the file.
     OXFile opened(m_Context);
     EXPECT_EQ(opened.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), 0), OX_OK);
