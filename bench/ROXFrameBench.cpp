@@ -362,6 +362,8 @@ void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide,
     double drawing = 0.0;
     double drawn = 0.0;
     double slotted = 0.0;
+    double blocks = 0.0;
+    double inView = 0.0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
@@ -376,6 +378,8 @@ void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide,
         drawing += stats.ObjectsRenderTime;
         drawn += stats.NbObjectDrawn;
         slotted += OXSceneCullNode::GetLastSlotRejections();
+        blocks += OXSceneCullNode::GetLastBlockRejections();
+        inView += OXSceneCullNode::GetLastInViewLeaves();
     }
     // The render context's own split of each frame, in milliseconds.
     const double frames = static_cast<double>(state.iterations());
@@ -385,6 +389,11 @@ void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide,
     state.counters["drawn"] = drawn / frames;
     // Leaves rejected again from their parent's slots without being read.
     state.counters["slotted"] = slotted / frames;
+    // Of those, the leaves rejected with a whole block or group by one box;
+    // and the leaves whose slots showed them in view, whose entities the
+    // walk still reads for their own test and drawing.
+    state.counters["by_block"] = blocks / frames;
+    state.counters["in_view"] = inView / frames;
     if (kind == FrameScene::Drawn)
         drawnPerFrame = drawn / frames;
 }
