@@ -564,6 +564,20 @@ protected:
         if (random() % 8 == 0)
             result->SetGUID(random() % 2 ? OXTYPE_VECTOR : OXTYPE_INT);
     }
+
+    // "C" with or without a destination and of its own type or another,
+    // chosen afresh at each round, so that a run meets a result it writes
+    // alone after one it pushed or retyped.
+    static void ReshapeResult(std::mt19937& random, OXBehavior* block, OXContext* context, OXGUID own)
+    {
+        OXParameterOut* result = block->GetOutputParameter(0);
+        const bool pushing = random() % 3 == 0;
+        result->RemoveAllDestinations();
+        const uint32_t type = random() % 8;
+        result->SetGUID(type == 0 ? OXTYPE_VECTOR : type == 1 ? OXTYPE_INT : own);
+        if (pushing)
+            result->AddDestination(context->CreateOXParameterLocal("pushed", result->GetType(), 0), 0);
+    }
 };
 
 TEST_F(HeldInputRoutesTest, InterpolationsReadAndWriteAsThroughTheirSourcesPointers)
@@ -611,6 +625,29 @@ TEST_F(HeldInputRoutesTest, CounterCountsAsThroughItsSourcesPointers)
 {
     Compare(Block(CounterGuid), OldCounter, 8, 1500,
             [this](std::mt19937& random, OXBehavior* block) { ShapeResult(random, block, context); });
+}
+
+// Blocks whose usual route writes their result only where that runs
+// nothing else, and leaves every other write to a route out of line.
+TEST_F(HeldInputRoutesTest, ResultsWrittenAloneOrPushedAnswerAsTheirOracles)
+{
+    const struct
+    {
+        OXGUID Guid;
+        OXBehaviorFunction Oracle;
+    } cases[] = {
+        { InterpolatorFloatGuid, OldInterpolation<float> },     { InterpolatorIntGuid, OldInterpolation<int32_t> },
+        { InterpolatorVectorGuid, OldInterpolation<NuVector> }, { InterpolatorColorGuid, OldInterpolation<NuColor> },
+        { ThresholdGuid, OldThreshold },                        { CounterGuid, OldCounter },
+    };
+    uint32_t seed = 20;
+    for (const auto& entry : cases) {
+        OXBehavior* block = Block(entry.Guid);
+        ASSERT_NE(block, nullptr);
+        const OXGUID own = block->GetOutputParameter(0)->GetGUID();
+        Compare(block, entry.Oracle, seed++, 600,
+                [&](std::mt19937& random, OXBehavior* twin) { ReshapeResult(random, twin, context, own); });
+    }
 }
 
 // Pin lists of 0 to 40 pins, grown and cut between rounds, so that some
