@@ -171,6 +171,24 @@ int OldTest(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+// The sequencer as it was, "Current" read and written by index.
+int OldSequencer(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (block.Take(1)) {
+        int current = block.Output<int>(0, 0) + 1;
+        if (current >= block.OutputCount() - 1)
+            current = 0;
+        block.StoreOutput(0, current);
+        block.Fire(current + 1);
+    }
+    if (block.Take(0)) {
+        block.StoreOutput(0, -1);
+        block.Fire(0);
+    }
+    return BlockAccess::Done;
+}
+
 // The counter's reads as they were; the rest as the loop test's oracle.
 int OldCounter(const OXBehaviorContext& context)
 {
@@ -648,6 +666,23 @@ TEST_F(HeldInputRoutesTest, ResultsWrittenAloneOrPushedAnswerAsTheirOracles)
         Compare(block, entry.Oracle, seed++, 600,
                 [&](std::mt19937& random, OXBehavior* twin) { ReshapeResult(random, twin, context, own); });
     }
+}
+
+// "Current" of every shape ReshapeResult makes, at times set to a value
+// past the outputs or below -1, with the outputs after "Exit Reset" growing
+// from 1 to 4.
+TEST_F(HeldInputRoutesTest, SequencerStepsAsWithCurrentByIndex)
+{
+    Compare(Block(SequencerGuid), OldSequencer, 26, 1500, [&](std::mt19937& random, OXBehavior* twin) {
+        ReshapeResult(random, twin, context, OXTYPE_INT);
+        const int outputs = 2 + static_cast<int>(random() % 4);
+        while (twin->GetOutputCount() < outputs)
+            twin->AddOutput("Out");
+        OXParameterOut* current = twin->GetOutputParameter(0);
+        const int value = static_cast<int>(random() % 9) - 3;
+        if (random() % 3 == 0 && current->GetDataSize() >= static_cast<int>(sizeof(value)))
+            std::memcpy(current->GetWriteDataPtr(), &value, sizeof(value));
+    });
 }
 
 // Pin lists of 0 to 40 pins, grown and cut between rounds, so that some
