@@ -171,6 +171,14 @@ int OldTest(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+int OldBinarySwitch(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    block.Consume(0);
+    block.Fire(OldInput<int>(block, 0, 1) ? 0 : 1);
+    return BlockAccess::Done;
+}
+
 // The sequencer as it was, "Current" read and written by index.
 int OldSequencer(const OXBehaviorContext& context)
 {
@@ -666,6 +674,11 @@ TEST_F(HeldInputRoutesTest, ResultsWrittenAloneOrPushedAnswerAsTheirOracles)
         Compare(block, entry.Oracle, seed++, 600,
                 [&](std::mt19937& random, OXBehavior* twin) { ReshapeResult(random, twin, context, own); });
     }
+}
+
+TEST_F(HeldInputRoutesTest, BinarySwitchChoosesAsThroughItsSourcesPointer)
+{
+    Compare(Block(BinarySwitchGuid), OldBinarySwitch, 27, 1000, [](std::mt19937&, OXBehavior*) {});
 }
 
 // "Current" of every shape ReshapeResult makes, at times set to a value

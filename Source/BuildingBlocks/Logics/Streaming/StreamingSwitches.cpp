@@ -33,11 +33,25 @@ int RunAllButOne(const OXBehaviorContext& context)
 // ---------------------------------------------------------------------------
 // Binary Switch
 
-int RunBinarySwitch(const OXBehaviorContext& context)
+// The condition read by index, which keeps its source on a miss.
+[[gnu::noinline]] int RunBinarySwitchByIndex(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     block.Consume(0);
     block.Fire(block.Input<int>(0, 1) ? 0 : 1);
+    return BlockAccess::Done;
+}
+
+// A condition held in its kept source, the usual case, is read with no
+// call; the other route is out of line.
+int RunBinarySwitch(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    int condition = 1;
+    if (!block.PeekHeldInputs(condition)) [[unlikely]]
+        return RunBinarySwitchByIndex(context);
+    block.Consume(0);
+    block.Fire(condition ? 0 : 1);
     return BlockAccess::Done;
 }
 
