@@ -286,6 +286,20 @@ int OldProgression(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+int OldDelayer(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (block.Take(0))
+        OldStoreOutput(block, 0, 0.0f);
+    const float wait = OldInput<float>(block, 0, 0.0f);
+    const float elapsed = OldOutput<float>(block, 0, 0.0f) + context.DeltaTime;
+    OldStoreOutput(block, 0, elapsed);
+    if (elapsed < wait)
+        return BlockAccess::ActivateNextFrame;
+    block.Fire(0);
+    return BlockAccess::Done;
+}
+
 int OldTimer(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
@@ -522,9 +536,10 @@ protected:
         void operator()(std::mt19937&, OXBehavior*) const {}
     };
 
-    // Runs of the block and of its twin on the old function, from random
-    // sources, new ones in a third of the rounds and new values in the
-    // others: value bytes are floats of a small range, words, or any bytes.
+    // Runs of the block and of its twin on the old function, which answer
+    // alike, from random sources, new ones in a third of the rounds and new
+    // values in the others: value bytes are floats of a small range, words,
+    // or any bytes.
     // prepare(random, twin) may set up more of either twin the same way, and
     // wire(random, twin) after the sources are fed; locals are compared too
     // on request.
@@ -543,6 +558,7 @@ protected:
         std::mt19937 random(seed);
         for (int round = 0; round < rounds; ++round) {
             const uint32_t setup = random();
+            int answers[2] = {};
             for (int side = 0; side < 2; ++side) {
                 OXBehavior* twin = twins[side];
                 std::mt19937 same(setup);
@@ -575,8 +591,9 @@ protected:
                 wire(same, twin);
                 for (int index = 0; index < twin->GetInputCount(); ++index)
                     twin->ActivateInput(index, same() % 4 != 0 ? 1 : 0);
-                twin->ExecuteFunction();
+                answers[side] = twin->ExecuteFunction();
             }
+            EXPECT_EQ(answers[0], answers[1]) << "round " << round;
             EXPECT_EQ(Ran(block, locals), Ran(oracle, locals)) << "round " << round;
         }
     }
@@ -822,6 +839,19 @@ TEST_F(HeldInputRoutesTest, TimerRunsAsWithEveryParameterByIndex)
         ShapeOwnOutputs(random, block, context, outputTypes, static_cast<int>(std::size(outputTypes)));
     };
     Compare(Block(TimerGuid), OldTimer, 30, 1500, prepare, wire);
+}
+
+TEST_F(HeldInputRoutesTest, DelayerWaitsAsWithEveryParameterByIndex)
+{
+    const OXGUID outputTypes[] = { OXTYPE_FLOAT, OXTYPE_TIME, OXTYPE_INT, OXTYPE_2DVECTOR };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        DamageLists(random, block, context, 1, 1, Type(OXTYPE_TIME));
+        context->GetBehaviorContext().DeltaTime = static_cast<float>(random() % 64) / 4.0f;
+    };
+    const auto wire = [&](std::mt19937& random, OXBehavior* block) {
+        ShapeOwnOutputs(random, block, context, outputTypes, static_cast<int>(std::size(outputTypes)));
+    };
+    Compare(Block(DelayerGuid), OldDelayer, 31, 1500, prepare, wire);
 }
 
 // Weights of 1 to 18 outputs (the first four read from their kept sources,
