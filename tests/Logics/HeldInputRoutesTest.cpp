@@ -171,6 +171,27 @@ int OldTest(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+// The bool events as they were, the value seen read and written by index.
+template <bool Specific>
+int OldBoolEvent(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (block.Take(1))
+        block.StoreLocal(0, 0);
+    if (!block.Take(0))
+        return BlockAccess::Done;
+    const int value = OldInput<int>(block, 0, 0);
+    const int stored = block.Local<int>(0, 0);
+    if (!Specific)
+        block.Fire(value == stored ? 1 : 0);
+    else if (!stored)
+        block.Fire(value ? 1 : 3);
+    else
+        block.Fire(value ? 2 : 0);
+    block.StoreLocal(0, value);
+    return BlockAccess::Done;
+}
+
 int OldBinarySwitch(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
@@ -691,6 +712,23 @@ TEST_F(HeldInputRoutesTest, ResultsWrittenAloneOrPushedAnswerAsTheirOracles)
         Compare(block, entry.Oracle, seed++, 600,
                 [&](std::mt19937& random, OXBehavior* twin) { ReshapeResult(random, twin, context, own); });
     }
+}
+
+// The value seen kept at times in a local of another size, or set.
+TEST_F(HeldInputRoutesTest, BoolEventsCompareAsWithTheValueSeenByIndex)
+{
+    const OXGUID seenTypes[] = { OXTYPE_BOOL,   OXTYPE_BOOL,     OXTYPE_INT,    OXTYPE_FLOAT,
+                                 OXTYPE_VECTOR, OXTYPE_2DVECTOR, OXTYPE_MATRIX, OXTYPE_STRING };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        OXParameterLocal* seen = block->GetLocalParameter(0);
+        if (random() % 6 == 0)
+            seen->SetGUID(seenTypes[random() % std::size(seenTypes)]);
+        const int value = static_cast<int>(random() % 3);
+        if (random() % 4 == 0 && seen->GetDataSize() >= static_cast<int>(sizeof(value)))
+            std::memcpy(seen->GetWriteDataPtr(), &value, sizeof(value));
+    };
+    Compare(Block(BoolEventGuid), OldBoolEvent<false>, 28, 1000, prepare, Unwired(), true);
+    Compare(Block(SpecificBoolEventGuid), OldBoolEvent<true>, 29, 1000, prepare, Unwired(), true);
 }
 
 TEST_F(HeldInputRoutesTest, BinarySwitchChoosesAsThroughItsSourcesPointer)
