@@ -171,6 +171,53 @@ int OldTest(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+// The bool events as they were, the value seen read and written by index.
+template <bool Specific>
+int OldBoolEvent(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (block.Take(1))
+        block.StoreLocal(0, 0);
+    if (!block.Take(0))
+        return BlockAccess::Done;
+    const int value = OldInput<int>(block, 0, 0);
+    const int stored = block.Local<int>(0, 0);
+    if (!Specific)
+        block.Fire(value == stored ? 1 : 0);
+    else if (!stored)
+        block.Fire(value ? 1 : 3);
+    else
+        block.Fire(value ? 2 : 0);
+    block.StoreLocal(0, value);
+    return BlockAccess::Done;
+}
+
+int OldBinarySwitch(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    block.Consume(0);
+    block.Fire(OldInput<int>(block, 0, 1) ? 0 : 1);
+    return BlockAccess::Done;
+}
+
+// The sequencer as it was, "Current" read and written by index.
+int OldSequencer(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (block.Take(1)) {
+        int current = block.Output<int>(0, 0) + 1;
+        if (current >= block.OutputCount() - 1)
+            current = 0;
+        block.StoreOutput(0, current);
+        block.Fire(current + 1);
+    }
+    if (block.Take(0)) {
+        block.StoreOutput(0, -1);
+        block.Fire(0);
+    }
+    return BlockAccess::Done;
+}
+
 // The counter's reads as they were; the rest as the loop test's oracle.
 int OldCounter(const OXBehaviorContext& context)
 {
@@ -257,6 +304,20 @@ int OldProgression(const OXBehaviorContext& context)
     OldStoreOutput(block, 1, value);
     OldStoreOutput(block, 2, value - previous);
     OldStoreOutput(block, 3, ratio);
+    return BlockAccess::Done;
+}
+
+int OldDelayer(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (block.Take(0))
+        OldStoreOutput(block, 0, 0.0f);
+    const float wait = OldInput<float>(block, 0, 0.0f);
+    const float elapsed = OldOutput<float>(block, 0, 0.0f) + context.DeltaTime;
+    OldStoreOutput(block, 0, elapsed);
+    if (elapsed < wait)
+        return BlockAccess::ActivateNextFrame;
+    block.Fire(0);
     return BlockAccess::Done;
 }
 
@@ -496,9 +557,10 @@ protected:
         void operator()(std::mt19937&, OXBehavior*) const {}
     };
 
-    // Runs of the block and of its twin on the old function, from random
-    // sources, new ones in a third of the rounds and new values in the
-    // others: value bytes are floats of a small range, words, or any bytes.
+    // Runs of the block and of its twin on the old function, which answer
+    // alike, from random sources, new ones in a third of the rounds and new
+    // values in the others: value bytes are floats of a small range, words,
+    // or any bytes.
     // prepare(random, twin) may set up more of either twin the same way, and
     // wire(random, twin) after the sources are fed; locals are compared too
     // on request.
@@ -517,6 +579,7 @@ protected:
         std::mt19937 random(seed);
         for (int round = 0; round < rounds; ++round) {
             const uint32_t setup = random();
+            int answers[2] = {};
             for (int side = 0; side < 2; ++side) {
                 OXBehavior* twin = twins[side];
                 std::mt19937 same(setup);
@@ -549,8 +612,9 @@ protected:
                 wire(same, twin);
                 for (int index = 0; index < twin->GetInputCount(); ++index)
                     twin->ActivateInput(index, same() % 4 != 0 ? 1 : 0);
-                twin->ExecuteFunction();
+                answers[side] = twin->ExecuteFunction();
             }
+            EXPECT_EQ(answers[0], answers[1]) << "round " << round;
             EXPECT_EQ(Ran(block, locals), Ran(oracle, locals)) << "round " << round;
         }
     }
@@ -563,6 +627,20 @@ protected:
             result->AddDestination(context->CreateOXParameterLocal("pushed", result->GetType(), 0), 0);
         if (random() % 8 == 0)
             result->SetGUID(random() % 2 ? OXTYPE_VECTOR : OXTYPE_INT);
+    }
+
+    // "C" with or without a destination and of its own type or another,
+    // chosen afresh at each round, so that a run meets a result it writes
+    // alone after one it pushed or retyped.
+    static void ReshapeResult(std::mt19937& random, OXBehavior* block, OXContext* context, OXGUID own)
+    {
+        OXParameterOut* result = block->GetOutputParameter(0);
+        const bool pushing = random() % 3 == 0;
+        result->RemoveAllDestinations();
+        const uint32_t type = random() % 8;
+        result->SetGUID(type == 0 ? OXTYPE_VECTOR : type == 1 ? OXTYPE_INT : own);
+        if (pushing)
+            result->AddDestination(context->CreateOXParameterLocal("pushed", result->GetType(), 0), 0);
     }
 };
 
@@ -611,6 +689,68 @@ TEST_F(HeldInputRoutesTest, CounterCountsAsThroughItsSourcesPointers)
 {
     Compare(Block(CounterGuid), OldCounter, 8, 1500,
             [this](std::mt19937& random, OXBehavior* block) { ShapeResult(random, block, context); });
+}
+
+// Blocks whose usual route writes their result only where that runs
+// nothing else, and leaves every other write to a route out of line.
+TEST_F(HeldInputRoutesTest, ResultsWrittenAloneOrPushedAnswerAsTheirOracles)
+{
+    const struct
+    {
+        OXGUID Guid;
+        OXBehaviorFunction Oracle;
+    } cases[] = {
+        { InterpolatorFloatGuid, OldInterpolation<float> },     { InterpolatorIntGuid, OldInterpolation<int32_t> },
+        { InterpolatorVectorGuid, OldInterpolation<NuVector> }, { InterpolatorColorGuid, OldInterpolation<NuColor> },
+        { ThresholdGuid, OldThreshold },                        { CounterGuid, OldCounter },
+    };
+    uint32_t seed = 20;
+    for (const auto& entry : cases) {
+        OXBehavior* block = Block(entry.Guid);
+        ASSERT_NE(block, nullptr);
+        const OXGUID own = block->GetOutputParameter(0)->GetGUID();
+        Compare(block, entry.Oracle, seed++, 600,
+                [&](std::mt19937& random, OXBehavior* twin) { ReshapeResult(random, twin, context, own); });
+    }
+}
+
+// The value seen kept at times in a local of another size, or set.
+TEST_F(HeldInputRoutesTest, BoolEventsCompareAsWithTheValueSeenByIndex)
+{
+    const OXGUID seenTypes[] = { OXTYPE_BOOL,   OXTYPE_BOOL,     OXTYPE_INT,    OXTYPE_FLOAT,
+                                 OXTYPE_VECTOR, OXTYPE_2DVECTOR, OXTYPE_MATRIX, OXTYPE_STRING };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        OXParameterLocal* seen = block->GetLocalParameter(0);
+        if (random() % 6 == 0)
+            seen->SetGUID(seenTypes[random() % std::size(seenTypes)]);
+        const int value = static_cast<int>(random() % 3);
+        if (random() % 4 == 0 && seen->GetDataSize() >= static_cast<int>(sizeof(value)))
+            std::memcpy(seen->GetWriteDataPtr(), &value, sizeof(value));
+    };
+    Compare(Block(BoolEventGuid), OldBoolEvent<false>, 28, 1000, prepare, Unwired(), true);
+    Compare(Block(SpecificBoolEventGuid), OldBoolEvent<true>, 29, 1000, prepare, Unwired(), true);
+}
+
+TEST_F(HeldInputRoutesTest, BinarySwitchChoosesAsThroughItsSourcesPointer)
+{
+    Compare(Block(BinarySwitchGuid), OldBinarySwitch, 27, 1000, [](std::mt19937&, OXBehavior*) {});
+}
+
+// "Current" of every shape ReshapeResult makes, at times set to a value
+// past the outputs or below -1, with the outputs after "Exit Reset" growing
+// from 1 to 4.
+TEST_F(HeldInputRoutesTest, SequencerStepsAsWithCurrentByIndex)
+{
+    Compare(Block(SequencerGuid), OldSequencer, 26, 1500, [&](std::mt19937& random, OXBehavior* twin) {
+        ReshapeResult(random, twin, context, OXTYPE_INT);
+        const int outputs = 2 + static_cast<int>(random() % 4);
+        while (twin->GetOutputCount() < outputs)
+            twin->AddOutput("Out");
+        OXParameterOut* current = twin->GetOutputParameter(0);
+        const int value = static_cast<int>(random() % 9) - 3;
+        if (random() % 3 == 0 && current->GetDataSize() >= static_cast<int>(sizeof(value)))
+            std::memcpy(current->GetWriteDataPtr(), &value, sizeof(value));
+    });
 }
 
 // Pin lists of 0 to 40 pins, grown and cut between rounds, so that some
@@ -737,6 +877,19 @@ TEST_F(HeldInputRoutesTest, TimerRunsAsWithEveryParameterByIndex)
         ShapeOwnOutputs(random, block, context, outputTypes, static_cast<int>(std::size(outputTypes)));
     };
     Compare(Block(TimerGuid), OldTimer, 30, 1500, prepare, wire);
+}
+
+TEST_F(HeldInputRoutesTest, DelayerWaitsAsWithEveryParameterByIndex)
+{
+    const OXGUID outputTypes[] = { OXTYPE_FLOAT, OXTYPE_TIME, OXTYPE_INT, OXTYPE_2DVECTOR };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        DamageLists(random, block, context, 1, 1, Type(OXTYPE_TIME));
+        context->GetBehaviorContext().DeltaTime = static_cast<float>(random() % 64) / 4.0f;
+    };
+    const auto wire = [&](std::mt19937& random, OXBehavior* block) {
+        ShapeOwnOutputs(random, block, context, outputTypes, static_cast<int>(std::size(outputTypes)));
+    };
+    Compare(Block(DelayerGuid), OldDelayer, 31, 1500, prepare, wire);
 }
 
 // Weights of 1 to 18 outputs (the first four read from their kept sources,

@@ -134,6 +134,16 @@ template <class T>
     return WriteParameterThroughValue<T>(parameter, value);
 }
 
+// WriteParameterWhole where the write runs nothing else: nothing is done
+// for an output with destinations either, nor where WriteParameterWhole
+// would take its call; whether it wrote.
+template <class T>
+[[gnu::always_inline]] inline bool WriteParameterAlone(OXParameter* parameter, const T& value)
+{
+    static_assert(sizeof(T) <= 16);
+    return parameter && parameter->OverwriteHeldValueAlone<static_cast<int>(sizeof(T))>(&value);
+}
+
 class BlockAccess
 {
 public:
@@ -232,6 +242,22 @@ public:
         }
         return ReadEachHeld(sources, std::index_sequence_for<T...>(), values...);
     }
+    // ReadHeldInputs without the look-up of a miss, for a block whose other
+    // route begins with KeepFirstInputSources(count): the usual route then
+    // makes no call, and so keeps no registers of its caller.
+    template <class... T>
+    [[gnu::always_inline]] bool PeekHeldInputs(T&... values) const
+    {
+        constexpr int count = static_cast<int>(sizeof...(T));
+        static_assert(count <= OXInputSourceCache::Slots && ((sizeof(T) <= 16) && ...));
+        OXParameter* sources[count];
+        if (!m_Behavior.PeekInputSources(count, sources)) [[unlikely]]
+            return false;
+        return ReadEachHeld(sources, std::index_sequence_for<T...>(), values...);
+    }
+    // The look-up of the first count inputs that ReadHeldInputs makes on a
+    // miss; after a hit, each source is already kept.
+    void KeepFirstInputSources(int count) const { KeepInputSources(m_Behavior, 0, count); }
     // ReadHeldInputs of inputs First, First + 1, ... past the first slots
     // (up to OXMoreInputSources::End), with one test of their kept sources
     // for all of them. A SkipInput value leaves its input unread; a
@@ -358,6 +384,21 @@ public:
     {
         if (!WriteParameterWhole(output, value))
             StoreOutputBytesOf<T>(m_Context, m_Behavior, index, value);
+    }
+    // StoreOutput's write where it runs nothing else (a value of exactly
+    // T's size kept in the output, which has no destinations): whether it
+    // wrote. Nothing is done otherwise, where StoreOutput answers; a block
+    // that then hands the rest of its run to a function out of line makes
+    // no call on its usual route.
+    template <class T>
+    [[gnu::always_inline]] bool StoreOutputAlone(OXParameterOut* output, const T& value)
+    {
+        return WriteParameterAlone(output, value);
+    }
+    template <class T>
+    [[gnu::always_inline]] bool StoreOutputAlone(int index, const T& value)
+    {
+        return StoreOutputAlone(m_Behavior.GetOutputParameter(index), value);
     }
     // GetOutputParameter of outputs 0 to Count - 1, null past the list's
     // end: one test of the list's size for all of them. Writes of their

@@ -95,11 +95,17 @@ __attribute__((always_inline)) inline bool OXParameter::OverwriteHeldValueAlone(
     static_assert(Bytes > 0 && Bytes <= InlineValueSize);
     if (ValuesInOwnBlocks)
         return false;
-    // An output, a plain value or a local of that size, as above.
+    // An output of that size, the usual case, tests the tag and the mark of
+    // destinations alone; a plain value or a local of it, as above.
     const unsigned tag = m_HeldTag;
-    if ((tag | HeldOutputTag) != (Bytes | HeldOutputTag) || m_HasDestinations)
-        return false;
-    if (tag != Bytes || !(m_ObjectFlags & OX_PARAMETER_MYSELF) || m_AccessKind == AccessKind::Plain) {
+    if (tag == (Bytes | HeldOutputTag)) {
+        if (m_HasDestinations)
+            return false;
+        MoveWords<Bytes>(m_InlineValue, buffer);
+        return true;
+    }
+    if (tag == Bytes && !m_HasDestinations &&
+        (!(m_ObjectFlags & OX_PARAMETER_MYSELF) || m_AccessKind == AccessKind::Plain)) {
         MoveWords<Bytes>(m_InlineValue, buffer);
         return true;
     }

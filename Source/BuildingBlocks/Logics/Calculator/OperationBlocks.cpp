@@ -289,6 +289,7 @@ enum ThresholdOutputs { BelowMinimum = 0, AboveMaximum = 1, Between = 2 };
 [[gnu::noinline]] int FinishThresholdByIndex(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    block.KeepFirstInputSources(3);
     int output = Between;
     float x = block.Input<float>(0, 0.0f);
     if (const float minimum = block.Input<float>(1, 0.0f); minimum > x) {
@@ -298,6 +299,15 @@ enum ThresholdOutputs { BelowMinimum = 0, AboveMaximum = 1, Between = 2 };
         x = maximum;
         output = AboveMaximum;
     }
+    block.StoreOutput(0, x);
+    block.Fire(output);
+    return BlockAccess::Done;
+}
+
+// The run from the write of the clamped value on.
+[[gnu::noinline]] int FinishThresholdFrom(const OXBehaviorContext& context, float x, int output)
+{
+    BlockAccess block(context);
     block.StoreOutput(0, x);
     block.Fire(output);
     return BlockAccess::Done;
@@ -315,7 +325,7 @@ int RunThreshold(const OXBehaviorContext& context)
     // reading the maximum when it is not needed changes nothing. The other
     // route is out of line, so that this one keeps what it holds in few
     // registers.
-    if (!block.ReadHeldInputs(x, minimum, maximum)) [[unlikely]]
+    if (!block.PeekHeldInputs(x, minimum, maximum)) [[unlikely]]
         return FinishThresholdByIndex(context);
     if (minimum > x) {
         x = minimum;
@@ -324,7 +334,9 @@ int RunThreshold(const OXBehaviorContext& context)
         x = maximum;
         output = AboveMaximum;
     }
-    block.StoreOutput(0, x);
+    // The other writes finish out of line: this route then makes no call.
+    if (!block.StoreOutputAlone(0, x)) [[unlikely]]
+        return FinishThresholdFrom(context, x, output);
     block.Fire(output);
     return BlockAccess::Done;
 }

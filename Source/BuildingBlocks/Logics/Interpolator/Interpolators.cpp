@@ -106,9 +106,21 @@ template <class T>
 [[gnu::noinline]] int RunInterpolationByIndex(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    if constexpr (sizeof(T) <= 16)
+        block.KeepFirstInputSources(3);
     const T a = block.Input<T>(AInput, Unread<T>());
     const T b = block.Input<T>(BInput, Unread<T>());
     block.StoreOutput(ResultOutput, Blend(a, b, block.Input<float>(FractionInput, 0.0f)));
+    Finish(block);
+    return BlockAccess::Done;
+}
+
+// The run from the write of the blend on.
+template <class T>
+[[gnu::noinline]] int FinishInterpolationFrom(const OXBehaviorContext& context, HandedValue<T> blend)
+{
+    BlockAccess block(context);
+    block.StoreOutput(ResultOutput, blend);
     Finish(block);
     return BlockAccess::Done;
 }
@@ -117,16 +129,18 @@ template <class T>
 int RunInterpolation(const OXBehaviorContext& context)
 {
     if constexpr (sizeof(T) <= 16) {
-        // Values kept in their sources, the usual case, are read in one go;
-        // the other route is out of line, so that this one keeps what it
-        // holds in few registers.
+        // Values kept in their sources, the usual case, are read in one go
+        // and the blend written where that runs nothing else; the other
+        // routes are out of line, so that this one makes no call.
         static_assert(AInput == 0 && BInput == 1 && FractionInput == 2);
         BlockAccess block(context);
         T a = Unread<T>();
         T b = Unread<T>();
         float t = 0.0f;
-        if (block.ReadHeldInputs(a, b, t)) [[likely]] {
-            block.StoreOutput(ResultOutput, Blend(a, b, t));
+        if (block.PeekHeldInputs(a, b, t)) [[likely]] {
+            const T blend = Blend(a, b, t);
+            if (!block.StoreOutputAlone(ResultOutput, blend)) [[unlikely]]
+                return FinishInterpolationFrom<T>(context, blend);
             Finish(block);
             return BlockAccess::Done;
         }

@@ -97,19 +97,26 @@ int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_
     return BlockAccess::Done;
 }
 
-int RunCounter(const OXBehaviorContext& context)
+// The write of the count and the pins, for every value the usual route
+// does not write alone or a step other than 1.
+[[gnu::noinline]] int FinishCount(const OXBehaviorContext& context, OXParameterOut* output, int32_t current,
+                                  int32_t start, int32_t step, int32_t count)
 {
     BlockAccess block(context);
-    static_assert(CounterCount == 0 && CounterStart == 1 && CounterStep == 2);
-    int32_t count = 10;
-    int32_t start = 1;
-    int32_t step = 1;
-    // Values kept in their sources, the usual case, are read in one go.
-    if (!block.ReadHeldInputs(count, start, step)) [[unlikely]] {
-        count = block.Input<int32_t>(CounterCount, count);
-        start = block.Input<int32_t>(CounterStart, start);
-        step = block.Input<int32_t>(CounterStep, step);
-    }
+    if (!output->OverwriteHeldValue<static_cast<int>(sizeof(current))>(&current)) [[unlikely]]
+        WriteCount(output, current);
+    FireCount(block, current, start, step, count);
+    return BlockAccess::Done;
+}
+
+// The run from the inputs on. Usual: the value is written by the route
+// that runs nothing else with a step of 1, every other case finishing out
+// of line, so that the usual run makes no call.
+template <bool Usual>
+[[gnu::always_inline]] inline int CountFrom(const OXBehaviorContext& context, int32_t count, int32_t start,
+                                            int32_t step)
+{
+    BlockAccess block(context);
     if (step == 0)
         step = 1;
     OXParameterOut* output = block.Behavior().GetOutputParameter(0);
@@ -122,10 +129,38 @@ int RunCounter(const OXBehaviorContext& context)
     if (!data) [[unlikely]]
         return CountThroughPointers(context, output, count, start, step);
     const int32_t current = NextCount(block, data, start, step);
-    if (!output->OverwriteHeldValue<static_cast<int>(sizeof(current))>(&current)) [[unlikely]]
-        WriteCount(output, current);
-    FireCount(block, current, start, step, count);
-    return BlockAccess::Done;
+    if constexpr (Usual) {
+        if (step != 1 || !WriteParameterAlone(output, current)) [[unlikely]]
+            return FinishCount(context, output, current, start, step, count);
+        FireCount(block, current, start, 1, count);
+        return BlockAccess::Done;
+    } else {
+        return FinishCount(context, output, current, start, step, count);
+    }
+}
+
+// The run with every input read by index.
+[[gnu::noinline]] int RunCounterByIndex(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    block.KeepFirstInputSources(3);
+    const int32_t count = block.Input<int32_t>(CounterCount, 10);
+    const int32_t start = block.Input<int32_t>(CounterStart, 1);
+    const int32_t step = block.Input<int32_t>(CounterStep, 1);
+    return CountFrom<false>(context, count, start, step);
+}
+
+int RunCounter(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    static_assert(CounterCount == 0 && CounterStart == 1 && CounterStep == 2);
+    int32_t count = 10;
+    int32_t start = 1;
+    int32_t step = 1;
+    // Values kept in their sources, the usual case, are read in one go.
+    if (!block.PeekHeldInputs(count, start, step)) [[unlikely]]
+        return RunCounterByIndex(context);
+    return CountFrom<true>(context, count, start, step);
 }
 
 // Older behaviours stop at start + count - 1 and leave "Value" at the last

@@ -46,29 +46,71 @@ struct BoolChange
     int Stored;
 };
 
-// Serves "Reset"; whether "In" asks for a comparison, which it then gives.
-[[gnu::always_inline]] inline bool ReadBoolChange(BlockAccess& block, HeldLocal& seen, BoolChange& change)
+// Where a run leaves the usual route: the reset's write, the read of the
+// value or of the value seen last, or the write of the value seen.
+enum class BoolStage { Reset, Value, Seen, Store };
+
+enum SpecificBoolOutput { TrueToFalse = 0, FalseToTrue = 1, StillTrue = 2, StillFalse = 3 };
+
+template <bool Specific>
+[[gnu::always_inline]] inline void FireBoolChange(BlockAccess& block, const BoolChange& change)
 {
-    if (block.Take(1))
-        seen.Store(False);
-    if (!block.Take(0))
-        return false;
-    change.Value = block.Input<int>(0, False);
-    change.Stored = seen.Read(False);
-    return true;
+    if constexpr (!Specific)
+        block.Fire(change.Value == change.Stored ? 1 : 0);
+    else if (!change.Stored)
+        block.Fire(change.Value ? FalseToTrue : StillFalse);
+    else
+        block.Fire(change.Value ? StillTrue : TrueToFalse);
 }
 
-int RunBoolEvent(const OXBehaviorContext& context)
+// The run from that stage on, every read and write taken whole; change
+// holds what the usual route read before it.
+template <bool Specific, BoolStage From>
+[[gnu::noinline]] int FinishBoolChangeFrom(const OXBehaviorContext& context, BoolChange change)
 {
     BlockAccess block(context);
     HeldLocal seen(block, 0);
-    BoolChange change{};
-    if (!ReadBoolChange(block, seen, change))
-        return BlockAccess::Done;
-    block.Fire(change.Value == change.Stored ? 1 : 0);
+    if constexpr (From == BoolStage::Reset) {
+        seen.Store(False);
+        if (!block.Take(0))
+            return BlockAccess::Done;
+    }
+    if constexpr (From <= BoolStage::Value)
+        change.Value = block.Input<int>(0, False);
+    if constexpr (From <= BoolStage::Seen) {
+        change.Stored = seen.Read(False);
+        FireBoolChange<Specific>(block, change);
+    }
     seen.Store(change.Value);
     return BlockAccess::Done;
 }
+
+// Serves "Reset", then "In" compares the value with the one seen last.
+// Values held in their parameters, the usual case, are read and written
+// with no call; the first that is not finishes the run out of line.
+template <bool Specific>
+[[gnu::always_inline]] inline int RunBoolChange(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXParameterLocal* const seen = block.Behavior().GetLocalParameter(0);
+    BoolChange change{ False, False };
+    if (block.Take(1) && !WriteParameterAlone(seen, False)) [[unlikely]]
+        return FinishBoolChangeFrom<Specific, BoolStage::Reset>(context, change);
+    if (!block.Take(0))
+        return BlockAccess::Done;
+    if (!block.PeekHeldInputs(change.Value)) [[unlikely]]
+        return FinishBoolChangeFrom<Specific, BoolStage::Value>(context, change);
+    const void* held = seen ? seen->HeldValueFor(static_cast<int>(sizeof(change.Stored))) : nullptr;
+    if (!held) [[unlikely]]
+        return FinishBoolChangeFrom<Specific, BoolStage::Seen>(context, change);
+    std::memcpy(&change.Stored, held, sizeof(change.Stored));
+    FireBoolChange<Specific>(block, change);
+    if (!WriteParameterAlone(seen, change.Value)) [[unlikely]]
+        return FinishBoolChangeFrom<Specific, BoolStage::Store>(context, change);
+    return BlockAccess::Done;
+}
+
+int RunBoolEvent(const OXBehaviorContext& context) { return RunBoolChange<false>(context); }
 
 void DeclareBoolEventParameters(OXBehaviorPrototype& prototype)
 {
@@ -76,22 +118,7 @@ void DeclareBoolEventParameters(OXBehaviorPrototype& prototype)
     prototype.DeclareLocalParameter(nullptr, OXTYPE_BOOL, "FALSE");
 }
 
-enum SpecificBoolOutput { TrueToFalse = 0, FalseToTrue = 1, StillTrue = 2, StillFalse = 3 };
-
-int RunSpecificBoolEvent(const OXBehaviorContext& context)
-{
-    BlockAccess block(context);
-    HeldLocal seen(block, 0);
-    BoolChange change{};
-    if (!ReadBoolChange(block, seen, change))
-        return BlockAccess::Done;
-    if (!change.Stored)
-        block.Fire(change.Value ? FalseToTrue : StillFalse);
-    else
-        block.Fire(change.Value ? StillTrue : TrueToFalse);
-    seen.Store(change.Value);
-    return BlockAccess::Done;
-}
+int RunSpecificBoolEvent(const OXBehaviorContext& context) { return RunBoolChange<true>(context); }
 
 // The callback of the blocks whose local 0 is a flag that messages 7,
 // Reset and Load clear.

@@ -6,7 +6,6 @@
 
 #include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsOutputs.h"
 #include "LogicsPrototype.h"
 #include "NuRandom.h"
 #include "OXBuiltinParameterTypes.h"
@@ -34,11 +33,25 @@ int RunAllButOne(const OXBehaviorContext& context)
 // ---------------------------------------------------------------------------
 // Binary Switch
 
-int RunBinarySwitch(const OXBehaviorContext& context)
+// The condition read by index, which keeps its source on a miss.
+[[gnu::noinline]] int RunBinarySwitchByIndex(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     block.Consume(0);
     block.Fire(block.Input<int>(0, 1) ? 0 : 1);
+    return BlockAccess::Done;
+}
+
+// A condition held in its kept source, the usual case, is read with no
+// call; the other route is out of line.
+int RunBinarySwitch(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    int condition = 1;
+    if (!block.PeekHeldInputs(condition)) [[unlikely]]
+        return RunBinarySwitchByIndex(context);
+    block.Consume(0);
+    block.Fire(condition ? 0 : 1);
     return BlockAccess::Done;
 }
 
@@ -307,19 +320,69 @@ int RandomSwitchCallback(const OXBehaviorContext& context)
 // The first version that keeps its position in "Current".
 constexpr uint32_t SequencerCurrentVersion = 0x00010001;
 
+// "Current" after a step from the value read.
+[[gnu::always_inline]] inline int NextInSequence(const BlockAccess& block, int current)
+{
+    return current + 1 >= block.OutputCount() - 1 ? 0 : current + 1;
+}
+
+// The reset once the step is done: "Current" written whole.
+[[gnu::always_inline]] inline void ResetSequence(BlockAccess& block, OXParameterOut* current)
+{
+    if (block.Take(0)) {
+        block.StoreOutput(current, 0, -1);
+        block.Fire(0);
+    }
+}
+
+// The run from the write of the step's value on.
+[[gnu::noinline]] int FinishSequencerFrom(const OXBehaviorContext& context, int next)
+{
+    BlockAccess block(context);
+    OXParameterOut* current = block.Behavior().GetOutputParameter(0);
+    block.StoreOutput(current, 0, next);
+    block.Fire(next + 1);
+    ResetSequence(block, current);
+    return BlockAccess::Done;
+}
+
+// The run from the read of "Current" on, for a value not held in it.
+[[gnu::noinline]] int FinishSequencerFromRead(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    return FinishSequencerFrom(context, NextInSequence(block, block.Output<int>(0, 0)));
+}
+
+// The reset's write of "Current" on, for a write that pushes or calls.
+[[gnu::noinline]] int FinishSequencerReset(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    block.StoreOutput(0, -1);
+    block.Fire(0);
+    return BlockAccess::Done;
+}
+
+// "Current" read where it holds its value and written where that runs
+// nothing else; every other read or write finishes the run out of line, so
+// that the usual route makes no call.
 int RunSequencer(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    HeldOutput currentOutput(block, 0);
+    OXParameterOut* current = block.Behavior().GetOutputParameter(0);
     if (block.Take(1)) {
-        int current = currentOutput.Read(0) + 1;
-        if (current >= block.OutputCount() - 1)
-            current = 0;
-        currentOutput.Store(current);
-        block.Fire(current + 1);
+        const void* held = current ? current->HeldValueFor(static_cast<int>(sizeof(int))) : nullptr;
+        if (!held) [[unlikely]]
+            return FinishSequencerFromRead(context);
+        int value = 0;
+        std::memcpy(&value, held, sizeof(value));
+        const int next = NextInSequence(block, value);
+        if (!block.StoreOutputAlone(current, next)) [[unlikely]]
+            return FinishSequencerFrom(context, next);
+        block.Fire(next + 1);
     }
     if (block.Take(0)) {
-        currentOutput.Store(-1);
+        if (!block.StoreOutputAlone(current, -1)) [[unlikely]]
+            return FinishSequencerReset(context);
         block.Fire(0);
     }
     return BlockAccess::Done;

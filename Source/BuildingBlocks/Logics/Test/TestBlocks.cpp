@@ -121,6 +121,7 @@ int Compare(BlockAccess& block, int operation, const Operand& a, const Operand& 
 [[gnu::noinline]] int FinishTestByIndex(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    block.KeepFirstInputSources(3);
     const int operation = block.Input<int>(0, Equal);
     OXParameterManager& types = *context.ParameterManager;
     // Two floats, the usual case, are compared without their operands' records.
@@ -152,7 +153,7 @@ int RunTest(const OXBehaviorContext& context)
         int operation = Equal;
         float a = 0.0f;
         float b = 0.0f;
-        if (block.ReadHeldInputs(operation, a, b)) [[likely]] {
+        if (block.PeekHeldInputs(operation, a, b)) [[likely]] {
             if (operation >= Equal && operation <= GreaterOrEqual)
                 block.Fire(Holds(operation, a, b) ? 0 : 1);
             return BlockAccess::Done;
