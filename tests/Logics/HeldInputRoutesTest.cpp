@@ -866,30 +866,31 @@ TEST_F(HeldInputRoutesTest, ProgressionsRunAsWithEveryParameterByIndex)
     }
 }
 
-TEST_F(HeldInputRoutesTest, TimerRunsAsWithEveryParameterByIndex)
+// The Timer and the Delayer, each with its "Duration" or "Wait" input damaged
+// and its outputs retyped.
+TEST_F(HeldInputRoutesTest, TimerAndDelayerRunAsWithEveryParameterByIndex)
 {
-    const OXGUID outputTypes[] = { OXTYPE_TIME, OXTYPE_FLOAT, OXTYPE_INT, OXTYPE_2DVECTOR };
-    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
-        DamageLists(random, block, context, 1, 2, Type(OXTYPE_TIME));
-        context->GetBehaviorContext().DeltaTime = static_cast<float>(random() % 64) / 4.0f;
+    const struct
+    {
+        OXGUID Guid;
+        OXBehaviorFunction Oracle;
+        int DamagedOutputs;
+        OXGUID OutputTypes[4];
+        uint32_t Seed;
+    } cases[] = {
+        { TimerGuid, OldTimer, 2, { OXTYPE_TIME, OXTYPE_FLOAT, OXTYPE_INT, OXTYPE_2DVECTOR }, 30 },
+        { DelayerGuid, OldDelayer, 1, { OXTYPE_FLOAT, OXTYPE_TIME, OXTYPE_INT, OXTYPE_2DVECTOR }, 31 },
     };
-    const auto wire = [&](std::mt19937& random, OXBehavior* block) {
-        ShapeOwnOutputs(random, block, context, outputTypes, static_cast<int>(std::size(outputTypes)));
-    };
-    Compare(Block(TimerGuid), OldTimer, 30, 1500, prepare, wire);
-}
-
-TEST_F(HeldInputRoutesTest, DelayerWaitsAsWithEveryParameterByIndex)
-{
-    const OXGUID outputTypes[] = { OXTYPE_FLOAT, OXTYPE_TIME, OXTYPE_INT, OXTYPE_2DVECTOR };
-    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
-        DamageLists(random, block, context, 1, 1, Type(OXTYPE_TIME));
-        context->GetBehaviorContext().DeltaTime = static_cast<float>(random() % 64) / 4.0f;
-    };
-    const auto wire = [&](std::mt19937& random, OXBehavior* block) {
-        ShapeOwnOutputs(random, block, context, outputTypes, static_cast<int>(std::size(outputTypes)));
-    };
-    Compare(Block(DelayerGuid), OldDelayer, 31, 1500, prepare, wire);
+    for (const auto& each : cases) {
+        const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+            DamageLists(random, block, context, 1, each.DamagedOutputs, Type(OXTYPE_TIME));
+            context->GetBehaviorContext().DeltaTime = static_cast<float>(random() % 64) / 4.0f;
+        };
+        const auto wire = [&](std::mt19937& random, OXBehavior* block) {
+            ShapeOwnOutputs(random, block, context, each.OutputTypes, static_cast<int>(std::size(each.OutputTypes)));
+        };
+        Compare(Block(each.Guid), each.Oracle, each.Seed, 1500, prepare, wire);
+    }
 }
 
 // Weights of 1 to 18 outputs (the first four read from their kept sources,
