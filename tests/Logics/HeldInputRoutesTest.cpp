@@ -679,9 +679,16 @@ TEST_F(HeldInputRoutesTest, TestComparesAsThroughItsSourcesPointers)
     // the enumeration.
     const OXGUID operandTypes[] = { OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_PERCENTAGE,
                                     OXTYPE_INT,   OXTYPE_BOOL,  OXTYPE_STRING };
-    Compare(Block(TestGuid), OldTest, 7, 2000, [&](std::mt19937& random, OXBehavior* block) {
-        for (int index = 1; index <= 2; ++index)
+    const auto retype = [&](std::mt19937& random, OXBehavior* block) {
+        for (int index = 1; index < block->GetInputParameterCount(); ++index)
             block->GetInputParameter(index)->SetGUID(operandTypes[random() % std::size(operandTypes)]);
+    };
+    Compare(Block(TestGuid), OldTest, 7, 2000, retype);
+    // Without a second operand, which reads as no source.
+    Compare(Block(TestGuid), OldTest, 17, 300, [&](std::mt19937& random, OXBehavior* block) {
+        if (block->GetInputParameterCount() == 3)
+            context->DestroyObject(block->RemoveInputParameter(2));
+        retype(random, block);
     });
 }
 
