@@ -883,7 +883,7 @@ void ShapeOwnOutputs(std::mt19937& random, OXBehavior* block, OXContext* context
 
 TEST_F(HeldInputRoutesTest, ProgressionsRunAsWithEveryParameterByIndex)
 {
-    const OXGUID outputTypes[] = { OXTYPE_FLOAT, OXTYPE_TIME, OXTYPE_PERCENTAGE, OXTYPE_INT,
+    const OXGUID outputTypes[] = { OXTYPE_FLOAT,  OXTYPE_TIME, OXTYPE_PERCENTAGE, OXTYPE_INT,
                                    OXTYPE_VECTOR, OXTYPE_BOOL, OXTYPE_2DVECTOR };
     struct Case
     {
