@@ -465,6 +465,59 @@ int OldSwitchOnParameter(const OXBehaviorContext& context)
 // Where an input reads from.
 enum class Feeder { None, Local, Output, PushingOutput, OperationResult, SharedInput, OtherSize, Count };
 
+// FIFO and LIFO as they were: the queue's locals (entries, count, stack
+// size) read once an entry comes, or goes from a queue that holds any.
+template <bool FirstInFirstOut>
+int OldQueue(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    struct Opened
+    {
+        int32_t* Entries = nullptr;
+        int Count = 0;
+        int Limit = 0;
+    };
+    const auto open = [&block] {
+        Opened queue;
+        OXParameterLocal* buffer = block.Behavior().GetLocalParameter(0);
+        queue.Entries = buffer ? static_cast<int32_t*>(buffer->GetWriteDataPtr()) : nullptr;
+        const int capacity = queue.Entries ? buffer->GetDataSize() / 4 : 0;
+        queue.Count = std::clamp(block.Local<int>(1, 0), 0, capacity);
+        queue.Limit = std::clamp(block.Local<int>(2, 8), 0, capacity);
+        return queue;
+    };
+    Opened queue;
+    bool opened = false;
+    for (int input = 1; input < block.InputCount(); ++input) {
+        if (!block.Take(input))
+            continue;
+        if (!opened) {
+            queue = open();
+            opened = true;
+        }
+        if (queue.Count >= queue.Limit)
+            continue;
+        queue.Entries[queue.Count++] = input;
+        block.StoreLocal(1, queue.Count);
+    }
+    if (!block.Take(0))
+        return BlockAccess::Done;
+    block.Fire(0);
+    if (!opened && block.Local<int>(1, 0) > 0)
+        queue = open();
+    if (queue.Count > 0) {
+        --queue.Count;
+        block.StoreLocal(1, queue.Count);
+        if constexpr (FirstInFirstOut) {
+            block.Fire(queue.Entries[0]);
+            std::memmove(queue.Entries, queue.Entries + 1, static_cast<size_t>(queue.Count) * 4);
+        } else {
+            block.Fire(queue.Entries[queue.Count]);
+        }
+    }
+    return BlockAccess::Done;
+}
+
 class HeldInputRoutesTest : public LogicsTest
 {
 protected:
@@ -679,9 +732,16 @@ TEST_F(HeldInputRoutesTest, TestComparesAsThroughItsSourcesPointers)
     // the enumeration.
     const OXGUID operandTypes[] = { OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_PERCENTAGE,
                                     OXTYPE_INT,   OXTYPE_BOOL,  OXTYPE_STRING };
-    Compare(Block(TestGuid), OldTest, 7, 2000, [&](std::mt19937& random, OXBehavior* block) {
-        for (int index = 1; index <= 2; ++index)
+    const auto retype = [&](std::mt19937& random, OXBehavior* block) {
+        for (int index = 1; index < block->GetInputParameterCount(); ++index)
             block->GetInputParameter(index)->SetGUID(operandTypes[random() % std::size(operandTypes)]);
+    };
+    Compare(Block(TestGuid), OldTest, 7, 2000, retype);
+    // Without a second operand, which reads as no source.
+    Compare(Block(TestGuid), OldTest, 17, 300, [&](std::mt19937& random, OXBehavior* block) {
+        if (block->GetInputParameterCount() == 3)
+            context->DestroyObject(block->RemoveInputParameter(2));
+        retype(random, block);
     });
 }
 
@@ -823,7 +883,8 @@ void ShapeOwnOutputs(std::mt19937& random, OXBehavior* block, OXContext* context
 
 TEST_F(HeldInputRoutesTest, ProgressionsRunAsWithEveryParameterByIndex)
 {
-    const OXGUID outputTypes[] = { OXTYPE_FLOAT, OXTYPE_TIME, OXTYPE_PERCENTAGE, OXTYPE_INT, OXTYPE_VECTOR };
+    const OXGUID outputTypes[] = { OXTYPE_FLOAT,  OXTYPE_TIME, OXTYPE_PERCENTAGE, OXTYPE_INT,
+                                   OXTYPE_VECTOR, OXTYPE_BOOL, OXTYPE_2DVECTOR };
     struct Case
     {
         OXGUID Guid;
@@ -863,6 +924,50 @@ TEST_F(HeldInputRoutesTest, ProgressionsRunAsWithEveryParameterByIndex)
             }
         };
         Compare(Block(each.Guid), each.Oracle, seed++, 1500, prepare, wire);
+    }
+}
+
+// FIFO and LIFO with one to four entry pins, or many, so that runs meet
+// entries coming or none; the count set, or retyped to sizes held and not
+// held in the local, and the stack size changed through its callback.
+TEST_F(HeldInputRoutesTest, QueuesServeAsWithTheirLocalsByIndex)
+{
+    const struct
+    {
+        OXGUID Guid;
+        OXBehaviorFunction Oracle;
+    } cases[] = { { FifoGuid, OldQueue<true> }, { LifoGuid, OldQueue<false> } };
+    const OXGUID countTypes[] = { OXTYPE_INT, OXTYPE_INT, OXTYPE_BOOL, OXTYPE_2DVECTOR, OXTYPE_MATRIX };
+    uint32_t seed = 40;
+    for (const auto& each : cases) {
+        const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+            const uint32_t draw = random() % 8;
+            if (draw == 0) {
+                const int sizes[] = { 1, 2, 4, 34 };
+                const int pins = sizes[random() % std::size(sizes)];
+                while (block->GetInputCount() < pins)
+                    block->AddInput("In");
+                while (block->GetInputCount() > pins)
+                    ASSERT_EQ(block->DeleteInput(block->GetInputCount() - 1), OX_OK);
+                while (block->GetOutputCount() < pins)
+                    block->AddOutput("Out");
+                while (block->GetOutputCount() > pins)
+                    ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
+            } else if (draw == 1) {
+                const int stackSize = static_cast<int>(random() % 7) - 1;
+                block->SetLocalParameterValue(2, &stackSize, 4);
+                block->CallCallbackFunction(OXCB_SETTINGSEDITED);
+            } else if (draw == 2) {
+                block->GetLocalParameter(1)->SetGUID(countTypes[random() % std::size(countTypes)]);
+            }
+            if (draw < 4) {
+                OXParameterLocal* count = block->GetLocalParameter(1);
+                const int value = static_cast<int>(random() % 9) - 2;
+                if (void* data = count->GetWriteDataPtr(); data && count->GetDataSize() >= 4)
+                    std::memcpy(data, &value, sizeof(value));
+            }
+        };
+        Compare(Block(each.Guid), each.Oracle, seed++, 1500, prepare, Unwired(), true);
     }
 }
 

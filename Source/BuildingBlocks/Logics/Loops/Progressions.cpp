@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "BlockAccess.h"
@@ -69,8 +70,39 @@ float StartValue(const Range& span)
         return span.A;
 }
 
+// A span of 0 makes the ratio infinite.
+template <class T>
+[[gnu::always_inline]] inline float RatioOf(T counter, T length)
+{
+    return static_cast<float>(counter) / static_cast<float>(length);
+}
+
+[[gnu::always_inline]] inline float NoiseValue(BlockAccess& block, const Range& span, float ratio)
+{
+    const float noise =
+        PerlinNoise::Shared().Noise(ratio, block.Input<float>(AlphaInput, 2.0f), block.Input<float>(BetaInput, 2.0f),
+                                    block.Input<int>(HarmonicsInput, 4));
+    return span.Along(noise * 0.5f + 0.5f);
+}
+
+// A value held in the source, or none: read with no call, the value
+// unchanged without a source. False where the value is not held.
+template <class T>
+[[gnu::always_inline]] inline bool ReadHeldSource(OXParameter* source, T& value)
+{
+    if (!source)
+        return true;
+    const void* held = source->HeldValueFor(static_cast<int>(sizeof(T)));
+    if (!held)
+        return false;
+    std::memcpy(&value, held, sizeof(T));
+    return true;
+}
+
+// Every read and write taken whole, inputs through the sources found at
+// once while nothing that may run other code has run.
 template <Shape S, Clock C>
-int RunProgression(const OXBehaviorContext& context)
+[[gnu::noinline]] int RunProgressionByIndex(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     Range span{ 0.0f, 1.0f, nullptr };
@@ -102,8 +134,7 @@ int RunProgression(const OXBehaviorContext& context)
 
     const Counter<C> length = inputs.Input<Counter<C>>(SpanInput, 0);
     const float previous = valueOutput.Read(0.0f);
-    // A span of 0 makes the ratio infinite.
-    float ratio = static_cast<float>(counter) / static_cast<float>(length);
+    float ratio = RatioOf(counter, length);
     const bool within = counter <= length;
     float value = 0.0f;
     if constexpr (S == Shape::Linear) {
@@ -112,10 +143,7 @@ int RunProgression(const OXBehaviorContext& context)
         ratio = std::min(ratio, 1.0f);
         value = span.Along(span.Curve->GetY(ratio));
     } else if (within) {
-        const float noise =
-            PerlinNoise::Shared().Noise(ratio, block.Input<float>(AlphaInput, 2.0f),
-                                        block.Input<float>(BetaInput, 2.0f), block.Input<int>(HarmonicsInput, 4));
-        value = span.Along(noise * 0.5f + 0.5f);
+        value = NoiseValue(block, span, ratio);
     } else {
         value = previous;
     }
@@ -124,6 +152,131 @@ int RunProgression(const OXBehaviorContext& context)
     block.StoreOutput(outputs[DeltaOutput], DeltaOutput, value - previous);
     block.StoreOutput(outputs[ProgressionOutput], ProgressionOutput, ratio);
     return BlockAccess::Done;
+}
+
+// Where a run of a linear or noise progression leaves its usual route: the
+// first read of a value not held in its parameter, or write that may run
+// other code, and a noise to compute.
+enum class ProgressionStage {
+    StartValue,
+    Elapsed,
+    StoreCounter,
+    Length,
+    Previous,
+    Value,
+    StoreValue,
+    StoreDelta,
+    StoreRatio
+};
+
+// The run from that stage on, every read and write taken whole; the values
+// hold what the usual route found before it.
+template <Shape S, Clock C, ProgressionStage From>
+[[gnu::noinline]] int FinishProgressionFrom(const OXBehaviorContext& context, float a, float b, Counter<C> counter,
+                                            Counter<C> length, float previous, float value, float ratio)
+{
+    using Stage = ProgressionStage;
+    BlockAccess block(context);
+    const Range span{ a, b, nullptr };
+    OXParameterOut* outputs[4];
+    block.FindOutputs(outputs);
+    HeldOutput counterOutput(block, CounterOutput, outputs[CounterOutput]);
+    HeldOutput valueOutput(block, ValueOutput, outputs[ValueOutput]);
+    if constexpr (From == Stage::StartValue)
+        valueOutput.Store(StartValue<S>(span));
+    else if constexpr (From == Stage::Elapsed)
+        counter = counterOutput.Read<Counter<C>>(0);
+    if constexpr (From <= Stage::Elapsed)
+        counter += Advance<C>(block.DeltaTime());
+    if constexpr (From <= Stage::StoreCounter)
+        counterOutput.Store(counter);
+    if constexpr (From <= Stage::Length)
+        length = block.Input<Counter<C>>(SpanInput, 0);
+    if constexpr (From <= Stage::Previous)
+        previous = valueOutput.Read(0.0f);
+    const bool within = counter <= length;
+    if constexpr (From <= Stage::Value) {
+        ratio = RatioOf(counter, length);
+        if constexpr (S == Shape::Linear)
+            value = within ? span.Along(ratio) : span.B;
+        else
+            value = within ? NoiseValue(block, span, ratio) : previous;
+        block.Fire(within ? LoopOutPin : OutPin);
+    }
+    if constexpr (From <= Stage::StoreValue)
+        valueOutput.Store(value);
+    if constexpr (From <= Stage::StoreDelta)
+        block.StoreOutput(outputs[DeltaOutput], DeltaOutput, value - previous);
+    block.StoreOutput(outputs[ProgressionOutput], ProgressionOutput, ratio);
+    return BlockAccess::Done;
+}
+
+// Values held in their parameters, the usual case, are read and written
+// with no call; the first that is not, and a noise to compute, finish the
+// run out of line, so that every step comes in the same order.
+template <Shape S, Clock C>
+int RunProgression(const OXBehaviorContext& context)
+{
+    using Stage = ProgressionStage;
+    if constexpr (S == Shape::Bezier) {
+        return RunProgressionByIndex<S, C>(context);
+    } else {
+        BlockAccess block(context);
+        // The span, A and B found at once; the span is still read after the
+        // counter is written, which a block wired to its own output then sees.
+        OXParameter* sources[3];
+        Range span{ 0.0f, 1.0f, nullptr };
+        if (!block.Behavior().PeekInputSources(3, sources) || !ReadHeldSource(sources[AInput], span.A) ||
+            !ReadHeldSource(sources[BInput], span.B)) [[unlikely]]
+            return RunProgressionByIndex<S, C>(context);
+        const float a = span.A;
+        const float b = span.B;
+        OXParameterOut* outputs[4];
+        block.FindOutputs(outputs);
+        Counter<C> counter = 0;
+        if (block.Take(InPin)) {
+            if (!block.StoreOutputAlone(outputs[ValueOutput], StartValue<S>(span))) [[unlikely]]
+                return FinishProgressionFrom<S, C, Stage::StartValue>(context, a, b, 0, 0, 0.0f, 0.0f, 0.0f);
+        } else {
+            block.Consume(LoopInPin);
+            OXParameterOut* const elapsed = outputs[CounterOutput];
+            const void* held = elapsed ? elapsed->HeldValueFor(static_cast<int>(sizeof(counter))) : nullptr;
+            if (!held) [[unlikely]]
+                return FinishProgressionFrom<S, C, Stage::Elapsed>(context, a, b, 0, 0, 0.0f, 0.0f, 0.0f);
+            std::memcpy(&counter, held, sizeof(counter));
+        }
+        counter += Advance<C>(block.DeltaTime());
+        if (!block.StoreOutputAlone(outputs[CounterOutput], counter)) [[unlikely]]
+            return FinishProgressionFrom<S, C, Stage::StoreCounter>(context, a, b, counter, 0, 0.0f, 0.0f, 0.0f);
+        Counter<C> length = 0;
+        if (!ReadHeldSource(sources[SpanInput], length)) [[unlikely]]
+            return FinishProgressionFrom<S, C, Stage::Length>(context, a, b, counter, 0, 0.0f, 0.0f, 0.0f);
+        OXParameterOut* const valueOutput = outputs[ValueOutput];
+        const void* held = valueOutput ? valueOutput->HeldValueFor(static_cast<int>(sizeof(float))) : nullptr;
+        if (!held) [[unlikely]]
+            return FinishProgressionFrom<S, C, Stage::Previous>(context, a, b, counter, length, 0.0f, 0.0f, 0.0f);
+        float previous = 0.0f;
+        std::memcpy(&previous, held, sizeof(previous));
+        const float ratio = RatioOf(counter, length);
+        const bool within = counter <= length;
+        float value = previous;
+        if constexpr (S == Shape::Linear) {
+            value = within ? span.Along(ratio) : span.B;
+        } else if (within) {
+            return FinishProgressionFrom<S, C, Stage::Value>(context, a, b, counter, length, previous, 0.0f, ratio);
+        }
+        block.Fire(within ? LoopOutPin : OutPin);
+        if (!block.StoreOutputAlone(valueOutput, value)) [[unlikely]]
+            return FinishProgressionFrom<S, C, Stage::StoreValue>(context, a, b, counter, length, previous, value,
+                                                                  ratio);
+        if (!block.StoreOutputAlone(outputs[DeltaOutput], value - previous)) [[unlikely]]
+            return FinishProgressionFrom<S, C, Stage::StoreDelta>(context, a, b, counter, length, previous, value,
+                                                                  ratio);
+        if (!block.StoreOutputAlone(outputs[ProgressionOutput], ratio)) [[unlikely]]
+            return FinishProgressionFrom<S, C, Stage::StoreRatio>(context, a, b, counter, length, previous, value,
+                                                                  ratio);
+        return BlockAccess::Done;
+    }
 }
 
 // Names and types input 0 and output 0 for the mode.

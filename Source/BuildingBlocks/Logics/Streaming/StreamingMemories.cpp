@@ -301,8 +301,29 @@ Queue OpenQueue(BlockAccess& block)
     return queue;
 }
 
+// The exit once the entries are in: an entry goes from a queue that holds any.
 template <QueueOrder Order>
-int RunQueue(const OXBehaviorContext& context)
+[[gnu::always_inline]] inline int PopQueue(BlockAccess& block, Queue queue, bool open)
+{
+    // A count of 0 or below holds nothing, whatever the buffer's size.
+    if (!open && block.Local<int>(QueueCount, 0) > 0)
+        queue = OpenQueue(block);
+    if (queue.Count > 0) {
+        --queue.Count;
+        block.StoreLocal(QueueCount, queue.Count);
+        if constexpr (Order == QueueOrder::FirstInFirstOut) {
+            block.Fire(queue.Entries[0]);
+            std::memmove(queue.Entries, queue.Entries + 1, static_cast<size_t>(queue.Count) * QueueEntrySize);
+        } else {
+            block.Fire(queue.Entries[queue.Count]);
+        }
+    }
+    return BlockAccess::Done;
+}
+
+// The run from entry input first on, the inputs before it found inactive.
+template <QueueOrder Order>
+[[gnu::noinline]] int FinishQueueFrom(const OXBehaviorContext& context, int first)
 {
     BlockAccess block(context);
     if (block.InputCount() != block.OutputCount())
@@ -311,7 +332,7 @@ int RunQueue(const OXBehaviorContext& context)
     // only once an entry comes, or goes from a queue that holds any.
     Queue queue;
     bool open = false;
-    for (int input = 1; input < block.InputCount(); ++input) {
+    for (int input = first; input < block.InputCount(); ++input) {
         if (!block.Take(input))
             continue;
         if (!open) {
@@ -326,19 +347,42 @@ int RunQueue(const OXBehaviorContext& context)
     if (!block.Take(0))
         return BlockAccess::Done;
     block.Fire(0);
-    // A count of 0 or below holds nothing, whatever the buffer's size.
-    if (!open && block.Local<int>(QueueCount, 0) > 0)
-        queue = OpenQueue(block);
-    if (queue.Count > 0) {
-        --queue.Count;
-        block.StoreLocal(QueueCount, queue.Count);
-        if constexpr (Order == QueueOrder::FirstInFirstOut) {
-            block.Fire(queue.Entries[0]);
-            std::memmove(queue.Entries, queue.Entries + 1, static_cast<size_t>(queue.Count) * QueueEntrySize);
-        } else {
-            block.Fire(queue.Entries[queue.Count]);
-        }
-    }
+    return PopQueue<Order>(block, queue, open);
+}
+
+// The run from the count's read on, after "Out" fired with no entry in.
+template <QueueOrder Order>
+[[gnu::noinline]] int FinishQueuePop(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    return PopQueue<Order>(block, Queue(), false);
+}
+
+// No entry coming, and none to go or a count held in its local, the usual
+// case, run with no call; an entry, or a count to read by its pointer,
+// finishes the run out of line.
+template <QueueOrder Order>
+int RunQueue(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (block.InputCount() != block.OutputCount()) [[unlikely]]
+        return FinishQueueFrom<Order>(context, 1);
+    for (int input = 1; input < block.InputCount(); ++input)
+        if (block.IsActive(input)) [[unlikely]]
+            return FinishQueueFrom<Order>(context, input);
+    if (!block.Take(0))
+        return BlockAccess::Done;
+    block.Fire(0);
+    OXParameterLocal* count = block.Behavior().GetLocalParameter(QueueCount);
+    if (!count)
+        return BlockAccess::Done;
+    const void* held = count->HeldValueFor(static_cast<int>(sizeof(int)));
+    if (!held) [[unlikely]]
+        return FinishQueuePop<Order>(context);
+    int entries = 0;
+    std::memcpy(&entries, held, sizeof(entries));
+    if (entries > 0) [[unlikely]]
+        return FinishQueuePop<Order>(context);
     return BlockAccess::Done;
 }
 

@@ -106,6 +106,22 @@ bool TextsHold(int operation, const char* a, const char* b)
     return description && description->TypeGuid == OXTYPE_FLOAT;
 }
 
+// IsFloatOperand of both operands with one test of the type: a type has one
+// registered description, which two float inputs share. Operands of two
+// descriptions answer false and take the route that tells them apart.
+[[gnu::always_inline]] inline bool AreFloatOperands(BlockAccess& block)
+{
+    const OXBehavior& behavior = block.Behavior();
+    if (behavior.GetInputParameterCount() < 3) [[unlikely]]
+        return false;
+    const OXParameterIn* first = behavior.GetInputParameter(1);
+    const OXParameterIn* second = behavior.GetInputParameter(2);
+    if (!first || !second) [[unlikely]]
+        return false;
+    const OXParameterTypeDesc* description = first->GetTypeDescription();
+    return description && description == second->GetTypeDescription() && description->TypeGuid == OXTYPE_FLOAT;
+}
+
 // Operators beyond the enumeration's are left without an output, as those
 // of 0 and below; a side that is not a text counts as no text.
 int Compare(BlockAccess& block, int operation, const Operand& a, const Operand& b)
@@ -149,7 +165,7 @@ int RunTest(const OXBehaviorContext& context)
     // with the operator: none of the three reads runs anything. The other
     // route is out of line, so that this one keeps what it holds in few
     // registers.
-    if (IsFloatOperand(block, 1) && IsFloatOperand(block, 2)) [[likely]] {
+    if (AreFloatOperands(block)) [[likely]] {
         int operation = Equal;
         float a = 0.0f;
         float b = 0.0f;
