@@ -813,6 +813,19 @@ TEST_F(HeldInputRoutesTest, SequencerStepsAsWithCurrentByIndex)
     });
 }
 
+// Adds or deletes pins at the end until the block has as many as asked.
+void ResizePins(OXBehavior* block, int inputs, int outputs)
+{
+    while (block->GetInputCount() < inputs)
+        block->AddInput("In");
+    while (block->GetInputCount() > inputs)
+        ASSERT_EQ(block->DeleteInput(block->GetInputCount() - 1), OX_OK);
+    while (block->GetOutputCount() < outputs)
+        block->AddOutput("Out");
+    while (block->GetOutputCount() > outputs)
+        ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
+}
+
 // Pin lists of 0 to 40 pins, grown and cut between rounds, so that some
 // slots lie beyond those whose activity the behaviour keeps, and at times a
 // first pin whose activity another behaviour keeps.
@@ -829,15 +842,7 @@ TEST_F(HeldInputRoutesTest, NopPassesItsActivationOnAsPinByPin)
         if (random() % 4 != 0)
             return;
         const int inputs = static_cast<int>(random() % 41);
-        const int outputs = random() % 2 ? inputs : static_cast<int>(random() % 41);
-        while (block->GetInputCount() < inputs)
-            block->AddInput("In");
-        while (block->GetInputCount() > inputs)
-            ASSERT_EQ(block->DeleteInput(block->GetInputCount() - 1), OX_OK);
-        while (block->GetOutputCount() < outputs)
-            block->AddOutput("Out");
-        while (block->GetOutputCount() > outputs)
-            ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
+        ResizePins(block, inputs, random() % 2 ? inputs : static_cast<int>(random() % 41));
     };
     Compare(Block(NopGuid), OldNop, 9, 600, resize);
 }
@@ -945,14 +950,7 @@ TEST_F(HeldInputRoutesTest, QueuesServeAsWithTheirLocalsByIndex)
             if (draw == 0) {
                 const int sizes[] = { 1, 2, 4, 34 };
                 const int pins = sizes[random() % std::size(sizes)];
-                while (block->GetInputCount() < pins)
-                    block->AddInput("In");
-                while (block->GetInputCount() > pins)
-                    ASSERT_EQ(block->DeleteInput(block->GetInputCount() - 1), OX_OK);
-                while (block->GetOutputCount() < pins)
-                    block->AddOutput("Out");
-                while (block->GetOutputCount() > pins)
-                    ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
+                ResizePins(block, pins, pins);
             } else if (draw == 1) {
                 const int stackSize = static_cast<int>(random() % 7) - 1;
                 block->SetLocalParameterValue(2, &stackSize, 4);
