@@ -144,6 +144,20 @@ template <class T>
     return parameter && parameter->OverwriteHeldValueAlone<static_cast<int>(sizeof(T))>(&value);
 }
 
+// ReadParameterAs where the read runs nothing else: a value of exactly T's
+// size kept in the parameter itself. False otherwise (no parameter too),
+// the value unchanged, where ReadParameterAs answers.
+template <class T>
+[[gnu::always_inline]] inline bool ReadParameterAlone(const OXParameter* parameter, T& value)
+{
+    static_assert(sizeof(T) <= 16);
+    const void* held = parameter ? parameter->HeldValueFor(static_cast<int>(sizeof(T))) : nullptr;
+    if (!held) [[unlikely]]
+        return false;
+    std::memcpy(&value, held, sizeof(T));
+    return true;
+}
+
 class BlockAccess
 {
 public:
@@ -426,6 +440,21 @@ public:
     void DestroyInputParameter(int index);
     void DestroyOutputParameter(int index);
 
+    // The read of one source that ReadHeldInputs makes: true and the value
+    // read where the source holds it, true and the value unchanged where
+    // there is no source, false otherwise.
+    template <class T>
+    [[gnu::always_inline]] static bool ReadHeld(OXParameter* source, T& value)
+    {
+        return !source || ReadParameterAlone(source, value);
+    }
+    [[gnu::always_inline]] static bool ReadHeld(OXParameter*, SkipInput&) { return true; }
+    template <class T>
+    [[gnu::always_inline]] static bool ReadHeld(OXParameter* source, SourcedInput<T>& value)
+    {
+        return source && ReadHeld(source, value.Value);
+    }
+
 private:
     // The seal kept beside an entity: the removal stamp of its read with
     // the entity's address.
@@ -463,23 +492,6 @@ private:
             return false;
         ((values = std::get<Index>(read)), ...);
         return true;
-    }
-    template <class T>
-    [[gnu::always_inline]] static bool ReadHeld(OXParameter* source, T& value)
-    {
-        if (!source)
-            return true;
-        const void* held = source->HeldValueFor(static_cast<int>(sizeof(T)));
-        if (!held) [[unlikely]]
-            return false;
-        std::memcpy(&value, held, sizeof(T));
-        return true;
-    }
-    [[gnu::always_inline]] static bool ReadHeld(OXParameter*, SkipInput&) { return true; }
-    template <class T>
-    [[gnu::always_inline]] static bool ReadHeld(OXParameter* source, SourcedInput<T>& value)
-    {
-        return source && ReadHeld(source, value.Value);
     }
     // The sources of inputs first to first + count - 1 looked up and kept.
     [[gnu::noinline]] static void KeepInputSources(const OXBehavior& behavior, int first, int count)

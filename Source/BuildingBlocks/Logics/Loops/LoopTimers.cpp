@@ -63,10 +63,8 @@ int RunTimer(const OXBehaviorContext& context)
             return FinishTimerFrom<Milliseconds, TimerStage::Reset>(context, 0, 0);
     } else {
         block.Consume(LoopInPin);
-        const void* held = elapsedOutput ? elapsedOutput->HeldValueFor(static_cast<int>(sizeof(elapsed))) : nullptr;
-        if (!held) [[unlikely]]
+        if (!ReadParameterAlone(elapsedOutput, elapsed)) [[unlikely]]
             return FinishTimerFrom<Milliseconds, TimerStage::Elapsed>(context, 0, 0);
-        std::memcpy(&elapsed, held, sizeof(elapsed));
     }
     Milliseconds duration = 0;
     if (!block.PeekHeldInputs(duration)) [[unlikely]]
@@ -137,11 +135,9 @@ int RunDelayer(const OXBehaviorContext& context)
     float wait = 0.0f;
     if (!block.PeekHeldInputs(wait)) [[unlikely]]
         return FinishDelayerFrom<DelayerStage::Wait>(context, 0.0f, 0.0f);
-    const void* held = elapsedOutput ? elapsedOutput->HeldValueFor(static_cast<int>(sizeof(float))) : nullptr;
-    if (!held) [[unlikely]]
-        return FinishDelayerFrom<DelayerStage::Elapsed>(context, wait, 0.0f);
     float elapsed = 0.0f;
-    std::memcpy(&elapsed, held, sizeof(elapsed));
+    if (!ReadParameterAlone(elapsedOutput, elapsed)) [[unlikely]]
+        return FinishDelayerFrom<DelayerStage::Elapsed>(context, wait, 0.0f);
     elapsed += block.DeltaTime();
     if (!block.StoreOutputAlone(elapsedOutput, elapsed)) [[unlikely]]
         return FinishDelayerFrom<DelayerStage::Store>(context, wait, elapsed);

@@ -85,20 +85,6 @@ template <class T>
     return span.Along(noise * 0.5f + 0.5f);
 }
 
-// A value held in the source, or none: read with no call, the value
-// unchanged without a source. False where the value is not held.
-template <class T>
-[[gnu::always_inline]] inline bool ReadHeldSource(OXParameter* source, T& value)
-{
-    if (!source)
-        return true;
-    const void* held = source->HeldValueFor(static_cast<int>(sizeof(T)));
-    if (!held)
-        return false;
-    std::memcpy(&value, held, sizeof(T));
-    return true;
-}
-
 // Every read and write taken whole, inputs through the sources found at
 // once while nothing that may run other code has run.
 template <Shape S, Clock C>
@@ -226,8 +212,8 @@ int RunProgression(const OXBehaviorContext& context)
         // counter is written, which a block wired to its own output then sees.
         OXParameter* sources[3];
         Range span{ 0.0f, 1.0f, nullptr };
-        if (!block.Behavior().PeekInputSources(3, sources) || !ReadHeldSource(sources[AInput], span.A) ||
-            !ReadHeldSource(sources[BInput], span.B)) [[unlikely]]
+        if (!block.Behavior().PeekInputSources(3, sources) || !BlockAccess::ReadHeld(sources[AInput], span.A) ||
+            !BlockAccess::ReadHeld(sources[BInput], span.B)) [[unlikely]]
             return RunProgressionByIndex<S, C>(context);
         const float a = span.A;
         const float b = span.B;
@@ -239,24 +225,19 @@ int RunProgression(const OXBehaviorContext& context)
                 return FinishProgressionFrom<S, C, Stage::StartValue>(context, a, b, 0, 0, 0.0f, 0.0f, 0.0f);
         } else {
             block.Consume(LoopInPin);
-            OXParameterOut* const elapsed = outputs[CounterOutput];
-            const void* held = elapsed ? elapsed->HeldValueFor(static_cast<int>(sizeof(counter))) : nullptr;
-            if (!held) [[unlikely]]
+            if (!ReadParameterAlone(outputs[CounterOutput], counter)) [[unlikely]]
                 return FinishProgressionFrom<S, C, Stage::Elapsed>(context, a, b, 0, 0, 0.0f, 0.0f, 0.0f);
-            std::memcpy(&counter, held, sizeof(counter));
         }
         counter += Advance<C>(block.DeltaTime());
         if (!block.StoreOutputAlone(outputs[CounterOutput], counter)) [[unlikely]]
             return FinishProgressionFrom<S, C, Stage::StoreCounter>(context, a, b, counter, 0, 0.0f, 0.0f, 0.0f);
         Counter<C> length = 0;
-        if (!ReadHeldSource(sources[SpanInput], length)) [[unlikely]]
+        if (!BlockAccess::ReadHeld(sources[SpanInput], length)) [[unlikely]]
             return FinishProgressionFrom<S, C, Stage::Length>(context, a, b, counter, 0, 0.0f, 0.0f, 0.0f);
         OXParameterOut* const valueOutput = outputs[ValueOutput];
-        const void* held = valueOutput ? valueOutput->HeldValueFor(static_cast<int>(sizeof(float))) : nullptr;
-        if (!held) [[unlikely]]
-            return FinishProgressionFrom<S, C, Stage::Previous>(context, a, b, counter, length, 0.0f, 0.0f, 0.0f);
         float previous = 0.0f;
-        std::memcpy(&previous, held, sizeof(previous));
+        if (!ReadParameterAlone(valueOutput, previous)) [[unlikely]]
+            return FinishProgressionFrom<S, C, Stage::Previous>(context, a, b, counter, length, 0.0f, 0.0f, 0.0f);
         const float ratio = RatioOf(counter, length);
         const bool within = counter <= length;
         float value = previous;

@@ -100,10 +100,8 @@ template <bool Specific>
         return BlockAccess::Done;
     if (!block.PeekHeldInputs(change.Value)) [[unlikely]]
         return FinishBoolChangeFrom<Specific, BoolStage::Value>(context, change);
-    const void* held = seen ? seen->HeldValueFor(static_cast<int>(sizeof(change.Stored))) : nullptr;
-    if (!held) [[unlikely]]
+    if (!ReadParameterAlone(seen, change.Stored)) [[unlikely]]
         return FinishBoolChangeFrom<Specific, BoolStage::Seen>(context, change);
-    std::memcpy(&change.Stored, held, sizeof(change.Stored));
     FireBoolChange<Specific>(block, change);
     if (!WriteParameterAlone(seen, change.Value)) [[unlikely]]
         return FinishBoolChangeFrom<Specific, BoolStage::Store>(context, change);
@@ -376,12 +374,8 @@ int RunQueue(const OXBehaviorContext& context)
     OXParameterLocal* count = block.Behavior().GetLocalParameter(QueueCount);
     if (!count)
         return BlockAccess::Done;
-    const void* held = count->HeldValueFor(static_cast<int>(sizeof(int)));
-    if (!held) [[unlikely]]
-        return FinishQueuePop<Order>(context);
     int entries = 0;
-    std::memcpy(&entries, held, sizeof(entries));
-    if (entries > 0) [[unlikely]]
+    if (!ReadParameterAlone(count, entries) || entries > 0) [[unlikely]]
         return FinishQueuePop<Order>(context);
     return BlockAccess::Done;
 }

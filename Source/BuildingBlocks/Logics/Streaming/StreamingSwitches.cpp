@@ -370,11 +370,9 @@ int RunSequencer(const OXBehaviorContext& context)
     BlockAccess block(context);
     OXParameterOut* current = block.Behavior().GetOutputParameter(0);
     if (block.Take(1)) {
-        const void* held = current ? current->HeldValueFor(static_cast<int>(sizeof(int))) : nullptr;
-        if (!held) [[unlikely]]
-            return FinishSequencerFromRead(context);
         int value = 0;
-        std::memcpy(&value, held, sizeof(value));
+        if (!ReadParameterAlone(current, value)) [[unlikely]]
+            return FinishSequencerFromRead(context);
         const int next = NextInSequence(block, value);
         if (!block.StoreOutputAlone(current, next)) [[unlikely]]
             return FinishSequencerFrom(context, next);
