@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "OXClassRegistry.h"
@@ -117,14 +118,18 @@ TEST_F(OXClassRegistryTest, LookupsRefuseIdsOutsideTheTable)
     EXPECT_EQ(OXGetClassCount(), 53);
 }
 
+// The bound only grows over a process's life (plug-in classes keep the ids
+// they were given across start-ups), so earlier tests may have raised it.
 TEST_F(OXClassRegistryTest, NewIdentifiersStartAfterTheCoreBound)
 {
-    EXPECT_EQ(OXGetClassIdentifierBound(), 55);
+    const OX_CLASSID bound = OXGetClassIdentifierBound();
+    EXPECT_GE(bound, 55);
     const OX_CLASSID first = OXClassGetNewIdentifier();
     EXPECT_EQ(first, 55);
-    EXPECT_EQ(OXGetClassIdentifierBound(), 56);
+    EXPECT_EQ(OXGetClassIdentifierBound(), std::max<OX_CLASSID>(bound, 56));
     OXClassRegister(first, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(OXClassGetNewIdentifier(), 56);
+    EXPECT_EQ(OXGetClassIdentifierBound(), std::max<OX_CLASSID>(bound, 57));
     EXPECT_EQ(OXGetClassCount(), 56);
 }
 
