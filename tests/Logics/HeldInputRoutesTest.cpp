@@ -901,19 +901,26 @@ TEST_F(HeldInputRoutesTest, NopPassesItsActivationOnAsPinByPin)
     Compare(Block(NopGuid), OldNop, 9, 600, resize);
 }
 
-// Pins reshaped as above, a "pIn" for each input at times (so that inputs
-// past the first kept sources, or without a parameter, are chosen), the
-// inputs mostly idle, and "Selected" pushing or retyped.
+// Pins reshaped as above at times, or made afresh (1 to 8 inputs, all kept
+// by the block), a "pIn" for each input at times (so that inputs past the
+// first kept sources, or without a parameter, are chosen), the inputs
+// mostly idle, and "Selected" pushing or retyped.
 TEST_F(HeldInputRoutesTest, ParameterSelectorCopiesAsWithTheChosenSourceByIndex)
 {
     const auto prepare = [this](std::mt19937& random, OXBehavior* block) {
-        ReshapePins(random, block, [this] { return Block(NopGuid); });
+        const uint32_t draw = random() % 16;
+        if (draw == 0) {
+            ReshapePins(random, block, [this] { return Block(NopGuid); });
+        } else if (draw < 4) {
+            ResizePins(block, 0, 0);
+            ResizePins(block, 1 + static_cast<int>(random() % 8), 1 + static_cast<int>(random() % 2));
+        }
         if (random() % 3 == 0)
             block->CallCallbackFunction(OXCB_EDITED);
         if (random() % 4 == 0)
             ReshapeResult(random, block, context, OXTYPE_FLOAT);
     };
-    Compare(Block(ParameterSelectorGuid), OldParameterSelector, 33, 500, prepare, Unwired(), false, 1);
+    Compare(Block(ParameterSelectorGuid), OldParameterSelector, 33, 1500, prepare, Unwired(), false, 1);
 }
 
 // Lists damaged between rounds: at times the last input or output

@@ -87,6 +87,9 @@ int RunNop(const OXBehaviorContext& context)
 [[gnu::noinline]] int FinishParameterSelectorFrom(const OXBehaviorContext& context, int input)
 {
     BlockAccess block(context);
+    // The first sources up to the input's kept, which the next run peeks.
+    if (input < OXInputSourceCache::Slots)
+        block.KeepFirstInputSources(input + 1);
     // The input's final source as the behaviour keeps it, without a read of
     // the input itself.
     OXParameter* source = block.Behavior().GetInputSource(input);
