@@ -1159,6 +1159,45 @@ TEST_F(HeldInputRoutesTest, SwitchOnParameterMatchesAsWithEveryPinLookedUp)
     Compare(Block(SwitchOnParameterGuid), OldSwitchOnParameter, 32, 2000, prepare, wire);
 }
 
+// A "Float" test against pins of its type and of another, the values of
+// the test and the pins drawn from a few words (so that many match, exactly
+// or within the epsilon, on their first word or on every word), the
+// epsilon set, or retyped to sizes held and not held in its local.
+TEST_F(HeldInputRoutesTest, SwitchOnParameterMatchesHeldFloatsAsWithEveryPinLookedUp)
+{
+    const OXGUID epsilonTypes[] = { OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_INT, OXTYPE_MATRIX };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        if (random() % 4 == 0) {
+            const int outputs = 1 + static_cast<int>(random() % 6);
+            ResizePins(block, 1, outputs);
+            block->GetInputParameter(0)->SetGUID(OXTYPE_FLOAT);
+            block->CallCallbackFunction(OXCB_EDITED);
+        }
+        for (int index = 1; index < block->GetInputParameterCount(); ++index)
+            if (random() % 6 == 0)
+                block->GetInputParameter(index)->SetGUID(random() % 2 ? OXTYPE_INT : OXTYPE_FLOAT);
+        OXParameterLocal* epsilon = block->GetLocalParameter(0);
+        if (random() % 6 == 0)
+            epsilon->SetGUID(epsilonTypes[random() % std::size(epsilonTypes)]);
+        const float value = static_cast<float>(random() % 3) / 4.0f;
+        if (void* data = epsilon->GetWriteDataPtr(); data && epsilon->GetDataSize() >= 4)
+            std::memcpy(data, &value, sizeof(value));
+    };
+    const auto wire = [](std::mt19937& random, OXBehavior* block) {
+        const float firstWords[] = { 1.0f, 1.125f, 1.5f, 2.0f };
+        for (int index = 0; index < block->GetInputParameterCount(); ++index) {
+            OXParameter* source = block->GetInputParameter(index)->GetDirectSource();
+            auto* data = source ? static_cast<uint8_t*>(source->GetWriteDataPtr()) : nullptr;
+            for (int at = 0; data && at + 4 <= std::min(source->GetDataSize(), 16); at += 4) {
+                const float word =
+                    at == 0 ? firstWords[random() % std::size(firstWords)] : static_cast<float>(random() % 2);
+                std::memcpy(data + at, &word, sizeof(word));
+            }
+        }
+    };
+    Compare(Block(SwitchOnParameterGuid), OldSwitchOnParameter, 37, 2000, prepare, wire);
+}
+
 // The peek of kept sources against a walk of each input, on lists edited
 // between rounds: sources set, shared, cleared and destroyed, inputs added,
 // replaced, removed and destroyed. A peek that answers must answer the walk;

@@ -239,6 +239,8 @@ SwitchComparison ComparisonOf(const OXParameterIn& test, OXParameterManager& typ
     OXParameterManager* types = context.ParameterManager;
     if (!test || !types)
         return BlockAccess::Done;
+    // The first sources kept, which the next run peeks, pins of another type too.
+    block.KeepFirstInputSources(std::min(behavior.GetInputParameterCount(), int{ OXInputSourceCache::Slots }));
     const TestedValue tested = ValueOf(behavior.GetInputSource(0));
     // Without a tested value no pin matches, and nothing else is read.
     if (!tested.Data) {
@@ -271,15 +273,77 @@ SwitchComparison ComparisonOf(const OXParameterIn& test, OXParameterManager& typ
     return BlockAccess::Done;
 }
 
-// A "Test" without a source, kept resolved, matches no pin and takes no
-// call; any other value is compared out of line.
+// The pin a "Float" test of one word matches, as Matches answers, where
+// the tested value, the epsilon and the value of every pin of its type up
+// to the match are held in their parameters and kept sources: 0 for none.
+// -1 at the first that is not, where the block compares them whole; the
+// reads before it ran nothing.
+[[gnu::always_inline]] inline int MatchHeldFloat(const BlockAccess& block, int testType, const OXParameter& tested)
+{
+    const void* testedData = tested.HeldValueFor(4);
+    if (!testedData || tested.GetDataSize() != 4) [[unlikely]]
+        return -1;
+    float testedValue = 0.0f;
+    std::memcpy(&testedValue, testedData, sizeof(testedValue));
+    OXBehavior& behavior = block.Behavior();
+    bool epsilonRead = false;
+    float epsilon = 0.0f;
+    for (int index = 1; index < behavior.GetInputParameterCount(); ++index) {
+        OXParameterIn* pin = behavior.GetInputParameter(index);
+        if (!pin || TypeOf(*pin) != testType)
+            continue;
+        OXParameter* source = nullptr;
+        if (!block.PeekInputSource(index, source)) [[unlikely]]
+            return -1;
+        if (!source)
+            continue;
+        if (!epsilonRead) {
+            if (!ReadParameterAlone(behavior.GetLocalParameter(0), epsilon)) [[unlikely]]
+                return -1;
+            epsilonRead = true;
+        }
+        // A longer pin compares its first word, as Matches does.
+        const void* data = source->HeldValueFor(4);
+        if (!data) [[unlikely]]
+            return -1;
+        float value = 0.0f;
+        std::memcpy(&value, data, sizeof(value));
+        const bool matches = epsilon != 0.0f ? testedValue - epsilon <= value && value < testedValue + epsilon
+                                             : std::memcmp(testedData, data, 4) == 0;
+        if (matches)
+            return index;
+    }
+    return 0;
+}
+
+// A "Float" test compared with pins whose values are held (MatchHeldFloat),
+// on its own, so that a test without a source needs no registers for it.
+[[gnu::noinline]] int RunSwitchOnHeldFloat(const OXBehaviorContext& context, const OXParameterIn& test,
+                                           const OXParameter& tested)
+{
+    BlockAccess block(context);
+    const OXParameterTypeDesc* description = test.GetTypeDescription();
+    if (!description || description->TypeGuid != OXTYPE_FLOAT) [[unlikely]]
+        return RunSwitchOnParameterWhole(context);
+    const int output = MatchHeldFloat(block, description->TypeIndex, tested);
+    if (output < 0) [[unlikely]]
+        return RunSwitchOnParameterWhole(context);
+    block.Consume(0);
+    block.Fire(output);
+    return BlockAccess::Done;
+}
+
+// A "Test" without a source, or a "Float" one of held values, both kept
+// resolved, takes no call; any other value is compared out of line.
 int RunSwitchOnParameter(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    const OXParameterIn* test = block.Behavior().GetInputParameter(0);
     OXParameter* source = nullptr;
-    if (!block.Behavior().GetInputParameter(0) || !context.ParameterManager || !block.PeekInputSource(0, source) ||
-        source) [[unlikely]]
+    if (!test || !context.ParameterManager || !block.PeekInputSource(0, source)) [[unlikely]]
         return RunSwitchOnParameterWhole(context);
+    if (source)
+        return RunSwitchOnHeldFloat(context, *test, *source);
     block.Consume(0);
     block.Fire(0);
     return BlockAccess::Done;
