@@ -371,6 +371,49 @@ int OldRandomSwitch(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+// "Parameter Selector" as it was: the lowest active input found and its
+// source looked up by index.
+int OldParameterSelector(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    for (int input = 0; input < behavior.GetInputCount(); ++input) {
+        if (!block.IsActive(input))
+            continue;
+        block.Consume(input);
+        OXParameter* source = behavior.GetInputSource(input);
+        OXParameterOut* selected = behavior.GetOutputParameter(0);
+        if (source && selected)
+            selected->CopyValue(source, 1);
+        break;
+    }
+    block.Fire(0);
+    return BlockAccess::Done;
+}
+
+int OldBinaryMemory(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (block.Take(0)) {
+        block.Fire(0);
+        OldStoreOutput(block, 0, 1);
+    } else {
+        block.Consume(1);
+        block.Fire(1);
+        OldStoreOutput(block, 0, 0);
+    }
+    return BlockAccess::Done;
+}
+
+int OldWhile(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    if (!block.Take(0))
+        block.Consume(1);
+    block.Fire(OldInput<int>(block, 0, 1) ? 1 : 0);
+    return BlockAccess::Done;
+}
+
 // "Switch On Parameter" as it was: every pin's source looked up, whether
 // there is a tested value or not.
 struct OldTested
@@ -616,10 +659,10 @@ protected:
     // or any bytes.
     // prepare(random, twin) may set up more of either twin the same way, and
     // wire(random, twin) after the sources are fed; locals are compared too
-    // on request.
+    // on request. Each input is active in activeQuarters of four runs.
     template <class Prepare, class Wire = Unwired>
     void Compare(OXBehavior* block, OXBehaviorFunction oracleFunction, uint32_t seed, int rounds, Prepare&& prepare,
-                 Wire&& wire = Wire(), bool locals = false)
+                 Wire&& wire = Wire(), bool locals = false, uint32_t activeQuarters = 3)
     {
         ASSERT_NE(block, nullptr);
         OXBehavior* oracle = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
@@ -664,7 +707,7 @@ protected:
                 }
                 wire(same, twin);
                 for (int index = 0; index < twin->GetInputCount(); ++index)
-                    twin->ActivateInput(index, same() % 4 != 0 ? 1 : 0);
+                    twin->ActivateInput(index, same() % 4 < activeQuarters ? 1 : 0);
                 answers[side] = twin->ExecuteFunction();
             }
             EXPECT_EQ(answers[0], answers[1]) << "round " << round;
@@ -796,6 +839,11 @@ TEST_F(HeldInputRoutesTest, BinarySwitchChoosesAsThroughItsSourcesPointer)
     Compare(Block(BinarySwitchGuid), OldBinarySwitch, 27, 1000, [](std::mt19937&, OXBehavior*) {});
 }
 
+TEST_F(HeldInputRoutesTest, WhileLoopsAsThroughItsSourcesPointer)
+{
+    Compare(Block(WhileGuid), OldWhile, 34, 1000, [](std::mt19937&, OXBehavior*) {});
+}
+
 // "Current" of every shape ReshapeResult makes, at times set to a value
 // past the outputs or below -1, with the outputs after "Exit Reset" growing
 // from 1 to 4.
@@ -828,23 +876,51 @@ void ResizePins(OXBehavior* block, int inputs, int outputs)
 
 // Pin lists of 0 to 40 pins, grown and cut between rounds, so that some
 // slots lie beyond those whose activity the behaviour keeps, and at times a
-// first pin whose activity another behaviour keeps.
+// first pin whose activity another behaviour (made by keeper()) keeps.
+template <class Keeper>
+void ReshapePins(std::mt19937& random, OXBehavior* block, Keeper&& keeper)
+{
+    if (random() % 8 == 0) {
+        OXBehavior* other = keeper();
+        if (block->GetInputCount() > 0 && random() % 2)
+            block->ReplaceInput(0, other->GetInput(0));
+        else if (block->GetOutputCount() > 0)
+            block->ReplaceOutput(0, other->GetOutput(0));
+    }
+    if (random() % 4 != 0)
+        return;
+    const int inputs = static_cast<int>(random() % 41);
+    ResizePins(block, inputs, random() % 2 ? inputs : static_cast<int>(random() % 41));
+}
+
 TEST_F(HeldInputRoutesTest, NopPassesItsActivationOnAsPinByPin)
 {
     const auto resize = [this](std::mt19937& random, OXBehavior* block) {
-        if (random() % 8 == 0) {
-            OXBehavior* keeper = Block(NopGuid);
-            if (block->GetInputCount() > 0 && random() % 2)
-                block->ReplaceInput(0, keeper->GetInput(0));
-            else if (block->GetOutputCount() > 0)
-                block->ReplaceOutput(0, keeper->GetOutput(0));
-        }
-        if (random() % 4 != 0)
-            return;
-        const int inputs = static_cast<int>(random() % 41);
-        ResizePins(block, inputs, random() % 2 ? inputs : static_cast<int>(random() % 41));
+        ReshapePins(random, block, [this] { return Block(NopGuid); });
     };
     Compare(Block(NopGuid), OldNop, 9, 600, resize);
+}
+
+// Pins reshaped as above at times, or made afresh (1 to 8 inputs, all kept
+// by the block), a "pIn" for each input at times (so that inputs past the
+// first kept sources, or without a parameter, are chosen), the inputs
+// mostly idle, and "Selected" pushing or retyped.
+TEST_F(HeldInputRoutesTest, ParameterSelectorCopiesAsWithTheChosenSourceByIndex)
+{
+    const auto prepare = [this](std::mt19937& random, OXBehavior* block) {
+        const uint32_t draw = random() % 16;
+        if (draw == 0) {
+            ReshapePins(random, block, [this] { return Block(NopGuid); });
+        } else if (draw < 4) {
+            ResizePins(block, 0, 0);
+            ResizePins(block, 1 + static_cast<int>(random() % 8), 1 + static_cast<int>(random() % 2));
+        }
+        if (random() % 3 == 0)
+            block->CallCallbackFunction(OXCB_EDITED);
+        if (random() % 4 == 0)
+            ReshapeResult(random, block, context, OXTYPE_FLOAT);
+    };
+    Compare(Block(ParameterSelectorGuid), OldParameterSelector, 33, 1500, prepare, Unwired(), false, 1);
 }
 
 // Lists damaged between rounds: at times the last input or output
@@ -969,6 +1045,16 @@ TEST_F(HeldInputRoutesTest, QueuesServeAsWithTheirLocalsByIndex)
     }
 }
 
+// "State" pushing, retyped, or taken out and put back.
+TEST_F(HeldInputRoutesTest, BinaryMemoryStoresAsWithStateByIndex)
+{
+    Compare(Block(BinaryMemoryGuid), OldBinaryMemory, 35, 1500, [this](std::mt19937& random, OXBehavior* block) {
+        DamageLists(random, block, context, 0, 1, Type(OXTYPE_BOOL));
+        if (block->GetOutputParameterCount() > 0)
+            ReshapeResult(random, block, context, OXTYPE_BOOL);
+    });
+}
+
 // The Timer and the Delayer, each with its "Duration" or "Wait" input damaged
 // and its outputs retyped.
 TEST_F(HeldInputRoutesTest, TimerAndDelayerRunAsWithEveryParameterByIndex)
@@ -1019,6 +1105,33 @@ TEST_F(HeldInputRoutesTest, RandomSwitchWeighsAsWithEveryInputByIndex)
     Compare(Block(RandomSwitchGuid), OldRandomSwitch, 31, 2000, prepare, Unwired(), true);
 }
 
+// The setting and the output chosen last retyped to sizes held and not held
+// in their locals, or set; outputs from 1 to 6.
+TEST_F(HeldInputRoutesTest, RandomSwitchReadsAndWritesItsLocalsAsByIndex)
+{
+    const OXGUID localTypes[] = { OXTYPE_INT, OXTYPE_INT, OXTYPE_BOOL, OXTYPE_FLOAT, OXTYPE_2DVECTOR, OXTYPE_MATRIX };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        if (random() % 4 == 0) {
+            const int outputs = 1 + static_cast<int>(random() % 6);
+            while (block->GetOutputCount() < outputs)
+                block->AddOutput("Out");
+            while (block->GetOutputCount() > outputs)
+                ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
+            block->CallCallbackFunction(OXCB_EDITED);
+        }
+        for (int index = 0; index < 2; ++index) {
+            OXParameterLocal* local = block->GetLocalParameter(index);
+            if (random() % 5 == 0)
+                local->SetGUID(localTypes[random() % std::size(localTypes)]);
+            const int value = static_cast<int>(random() % 8) - 1;
+            if (void* data = local->GetWriteDataPtr(); data && local->GetDataSize() >= 4 && random() % 2)
+                std::memcpy(data, &value, sizeof(value));
+        }
+        NuSrand(random());
+    };
+    Compare(Block(RandomSwitchGuid), OldRandomSwitch, 36, 2000, prepare, Unwired(), true);
+}
+
 // Tests of every type the block compares, pins that read the tested source
 // itself (so that some match), no tested value at all.
 TEST_F(HeldInputRoutesTest, SwitchOnParameterMatchesAsWithEveryPinLookedUp)
@@ -1044,6 +1157,45 @@ TEST_F(HeldInputRoutesTest, SwitchOnParameterMatchesAsWithEveryPinLookedUp)
                 block->GetInputParameter(index)->SetDirectSource(test->GetDirectSource());
     };
     Compare(Block(SwitchOnParameterGuid), OldSwitchOnParameter, 32, 2000, prepare, wire);
+}
+
+// A "Float" test against pins of its type and of another, the values of
+// the test and the pins drawn from a few words (so that many match, exactly
+// or within the epsilon, on their first word or on every word), the
+// epsilon set, or retyped to sizes held and not held in its local.
+TEST_F(HeldInputRoutesTest, SwitchOnParameterMatchesHeldFloatsAsWithEveryPinLookedUp)
+{
+    const OXGUID epsilonTypes[] = { OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_INT, OXTYPE_MATRIX };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        if (random() % 4 == 0) {
+            const int outputs = 1 + static_cast<int>(random() % 6);
+            ResizePins(block, 1, outputs);
+            block->GetInputParameter(0)->SetGUID(OXTYPE_FLOAT);
+            block->CallCallbackFunction(OXCB_EDITED);
+        }
+        for (int index = 1; index < block->GetInputParameterCount(); ++index)
+            if (random() % 6 == 0)
+                block->GetInputParameter(index)->SetGUID(random() % 2 ? OXTYPE_INT : OXTYPE_FLOAT);
+        OXParameterLocal* epsilon = block->GetLocalParameter(0);
+        if (random() % 6 == 0)
+            epsilon->SetGUID(epsilonTypes[random() % std::size(epsilonTypes)]);
+        const float value = static_cast<float>(random() % 3) / 4.0f;
+        if (void* data = epsilon->GetWriteDataPtr(); data && epsilon->GetDataSize() >= 4)
+            std::memcpy(data, &value, sizeof(value));
+    };
+    const auto wire = [](std::mt19937& random, OXBehavior* block) {
+        const float firstWords[] = { 1.0f, 1.125f, 1.5f, 2.0f };
+        for (int index = 0; index < block->GetInputParameterCount(); ++index) {
+            OXParameter* source = block->GetInputParameter(index)->GetDirectSource();
+            auto* data = source ? static_cast<uint8_t*>(source->GetWriteDataPtr()) : nullptr;
+            for (int at = 0; data && at + 4 <= std::min(source->GetDataSize(), 16); at += 4) {
+                const float word =
+                    at == 0 ? firstWords[random() % std::size(firstWords)] : static_cast<float>(random() % 2);
+                std::memcpy(data + at, &word, sizeof(word));
+            }
+        }
+    };
+    Compare(Block(SwitchOnParameterGuid), OldSwitchOnParameter, 37, 2000, prepare, wire);
 }
 
 // The peek of kept sources against a walk of each input, on lists edited

@@ -269,6 +269,21 @@ public:
             return false;
         return ReadEachHeld(sources, std::index_sequence_for<T...>(), values...);
     }
+    // GetInputSource(index) into source when the behaviour keeps it
+    // resolved, with no call (null for none); false otherwise, source
+    // unchanged, where GetInputSource looks it up and keeps it.
+    [[gnu::always_inline]] bool PeekInputSource(int index, OXParameter*& source) const
+    {
+        if (static_cast<unsigned>(index) < static_cast<unsigned>(OXInputSourceCache::Slots)) {
+            OXParameter* sources[OXInputSourceCache::Slots];
+            if (!m_Behavior.PeekInputSources(index + 1, sources)) [[unlikely]]
+                return false;
+            source = sources[index];
+            return true;
+        }
+        return index >= OXMoreInputSources::First && index < OXMoreInputSources::End &&
+               m_Behavior.PeekMoreInputSources(index, 1, &source);
+    }
     // The look-up of the first count inputs that ReadHeldInputs makes on a
     // miss; after a hit, each source is already kept.
     void KeepFirstInputSources(int count) const { KeepInputSources(m_Behavior, 0, count); }

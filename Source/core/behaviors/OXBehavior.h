@@ -305,6 +305,31 @@ public:
         }
         ActivateOutputsButOneByOne(skipped);
     }
+    // The words that keep the activity of every pin, for a block that reads
+    // and changes its pins a word at a time: with the slots of both lists
+    // when each has at most 32 pins and this behaviour keeps every slot;
+    // null words otherwise, where the accessors above take pin by pin.
+    struct KeptPins
+    {
+        OXPinActivity* Inputs;
+        OXPinActivity* Outputs;
+        uint32_t InputSlots;
+        uint32_t OutputSlots;
+    };
+    [[gnu::always_inline]] KeptPins KeptPinWords() const
+    {
+        OXBehaviorRunState& state = PinState();
+        const int inputs = m_InputArray.Size();
+        const int outputs = m_OutputArray.Size();
+        if (static_cast<unsigned>(inputs) <= 32u && static_cast<unsigned>(outputs) <= 32u) [[likely]] {
+            const uint32_t inputSlots = LowSlots(inputs);
+            const uint32_t outputSlots = LowSlots(outputs);
+            if (((inputSlots & ~state.InputActivity.Bound) | (outputSlots & ~state.OutputActivity.Bound)) == 0)
+                [[likely]]
+                return { &state.InputActivity, &state.OutputActivity, inputSlots, outputSlots };
+        }
+        return { nullptr, nullptr, 0, 0 };
+    }
     [[gnu::always_inline]] uint32_t IsInputActive(int index) const
     {
         return IsPinActive(PinState().InputActivity, m_InputArray, index);

@@ -198,12 +198,26 @@ int CounterCallback(const OXBehaviorContext& context)
 // ---------------------------------------------------------------------------
 // While
 
+// The run from the read of the condition on, by index, which keeps its
+// source on a miss.
+[[gnu::noinline]] int FinishWhileFromCondition(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    block.Fire(block.Input<int>(0, 1) ? LoopOutPin : OutPin);
+    return BlockAccess::Done;
+}
+
+// A condition held in its kept source, the usual case, is read with no
+// call.
 int RunWhile(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     if (!block.Take(InPin))
         block.Consume(LoopInPin);
-    block.Fire(block.Input<int>(0, 1) ? LoopOutPin : OutPin);
+    int condition = 1;
+    if (!block.PeekHeldInputs(condition)) [[unlikely]]
+        return FinishWhileFromCondition(context);
+    block.Fire(condition ? LoopOutPin : OutPin);
     return BlockAccess::Done;
 }
 

@@ -21,18 +21,27 @@ constexpr int False = 0;
 // ---------------------------------------------------------------------------
 // Binary Memory
 
+// The write of "State", for an output it is not written alone to.
+[[gnu::noinline]] int FinishBinaryMemoryStore(const OXBehaviorContext& context, int state)
+{
+    BlockAccess(context).StoreOutput(0, state);
+    return BlockAccess::Done;
+}
+
 int RunBinaryMemory(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     // Input 0 wins; input 1 then stays active.
+    int state = True;
     if (block.Take(0)) {
         block.Fire(0);
-        block.StoreOutput(0, True);
     } else {
         block.Consume(1);
         block.Fire(1);
-        block.StoreOutput(0, False);
+        state = False;
     }
+    if (!block.StoreOutputAlone(0, state)) [[unlikely]]
+        return FinishBinaryMemoryStore(context, state);
     return BlockAccess::Done;
 }
 

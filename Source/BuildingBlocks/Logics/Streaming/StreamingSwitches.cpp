@@ -19,13 +19,28 @@ namespace {
 // ---------------------------------------------------------------------------
 // All But One
 
-int RunAllButOne(const OXBehaviorContext& context)
+// Each active input in turn, lowest first, fires every output but its own.
+[[gnu::noinline]] int RunAllButOneByPin(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    // Each active input in turn, lowest first, fires every output but its own.
     for (int input = block.FirstActive(0); input >= 0; input = block.FirstActive(input + 1)) {
         block.Consume(input);
         block.FireAllBut(input);
+    }
+    return BlockAccess::Done;
+}
+
+// The same in one pass where the words keep every pin: outputs only add
+// up, so one active input fires all but its own and two or more fire all.
+int RunAllButOne(const OXBehaviorContext& context)
+{
+    const OXBehavior::KeptPins pins = context.Behavior->KeptPinWords();
+    if (!pins.Inputs) [[unlikely]]
+        return RunAllButOneByPin(context);
+    if (const uint32_t active = pins.Inputs->Active & pins.InputSlots) {
+        pins.Inputs->Active &= ~active;
+        const uint32_t skipped = (active & (active - 1u)) ? 0u : active;
+        pins.Outputs->Active |= pins.OutputSlots & ~skipped;
     }
     return BlockAccess::Done;
 }
@@ -68,21 +83,53 @@ int RunNop(const OXBehaviorContext& context)
 // ---------------------------------------------------------------------------
 // Parameter Selector
 
-int RunParameterSelector(const OXBehaviorContext& context)
+// The run from the copy of the chosen input's value on.
+[[gnu::noinline]] int FinishParameterSelectorFrom(const OXBehaviorContext& context, int input)
+{
+    BlockAccess block(context);
+    // The first sources up to the input's kept, which the next run peeks.
+    if (input < OXInputSourceCache::Slots)
+        block.KeepFirstInputSources(input + 1);
+    // The input's final source as the behaviour keeps it, without a read of
+    // the input itself.
+    OXParameter* source = block.Behavior().GetInputSource(input);
+    OXParameterOut* selected = block.Behavior().GetOutputParameter(0);
+    // An incompatible source copies nothing.
+    if (source && selected)
+        selected->CopyValue(source, 1);
+    block.Fire(0);
+    return BlockAccess::Done;
+}
+
+[[gnu::noinline]] int RunParameterSelectorByPin(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     const int input = block.FirstActive(0);
     if (input >= 0) {
         block.Consume(input);
-        // The input's final source as the behaviour keeps it, without a
-        // read of the input itself.
-        OXParameter* source = block.Behavior().GetInputSource(input);
-        OXParameterOut* selected = block.Behavior().GetOutputParameter(0);
-        // An incompatible source copies nothing.
-        if (source && selected)
-            selected->CopyValue(source, 1);
+        return FinishParameterSelectorFrom(context, input);
     }
     block.Fire(0);
+    return BlockAccess::Done;
+}
+
+// The lowest active input's value copied to "Selected", then "Out" fires.
+// Pins kept in the words and an input without a source, kept resolved, take
+// no call; a copy, and everything else, finish out of line.
+int RunParameterSelector(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    const OXBehavior::KeptPins pins = block.Behavior().KeptPinWords();
+    if (!pins.Inputs) [[unlikely]]
+        return RunParameterSelectorByPin(context);
+    if (const uint32_t active = pins.Inputs->Active & pins.InputSlots) {
+        const int input = __builtin_ctz(active);
+        pins.Inputs->Active &= ~(active & (0u - active));
+        OXParameter* source = nullptr;
+        if (!block.PeekInputSource(input, source) || source) [[unlikely]]
+            return FinishParameterSelectorFrom(context, input);
+    }
+    pins.Outputs->Active |= pins.OutputSlots & 1u;
     return BlockAccess::Done;
 }
 
@@ -183,7 +230,8 @@ SwitchComparison ComparisonOf(const OXParameterIn& test, OXParameterManager& typ
     return comparison;
 }
 
-int RunSwitchOnParameter(const OXBehaviorContext& context)
+// Every tested value and every source kept resolved or not.
+[[gnu::noinline]] int RunSwitchOnParameterWhole(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
@@ -191,6 +239,8 @@ int RunSwitchOnParameter(const OXBehaviorContext& context)
     OXParameterManager* types = context.ParameterManager;
     if (!test || !types)
         return BlockAccess::Done;
+    // The first sources kept, which the next run peeks, pins of another type too.
+    block.KeepFirstInputSources(std::min(behavior.GetInputParameterCount(), int{ OXInputSourceCache::Slots }));
     const TestedValue tested = ValueOf(behavior.GetInputSource(0));
     // Without a tested value no pin matches, and nothing else is read.
     if (!tested.Data) {
@@ -220,6 +270,82 @@ int RunSwitchOnParameter(const OXBehaviorContext& context)
     }
     block.Consume(0);
     block.Fire(output);
+    return BlockAccess::Done;
+}
+
+// The pin a "Float" test of one word matches, as Matches answers, where
+// the tested value, the epsilon and the value of every pin of its type up
+// to the match are held in their parameters and kept sources: 0 for none.
+// -1 at the first that is not, where the block compares them whole; the
+// reads before it ran nothing.
+[[gnu::always_inline]] inline int MatchHeldFloat(const BlockAccess& block, int testType, const OXParameter& tested)
+{
+    const void* testedData = tested.HeldValueFor(4);
+    if (!testedData || tested.GetDataSize() != 4) [[unlikely]]
+        return -1;
+    float testedValue = 0.0f;
+    std::memcpy(&testedValue, testedData, sizeof(testedValue));
+    OXBehavior& behavior = block.Behavior();
+    bool epsilonRead = false;
+    float epsilon = 0.0f;
+    for (int index = 1; index < behavior.GetInputParameterCount(); ++index) {
+        OXParameterIn* pin = behavior.GetInputParameter(index);
+        if (!pin || TypeOf(*pin) != testType)
+            continue;
+        OXParameter* source = nullptr;
+        if (!block.PeekInputSource(index, source)) [[unlikely]]
+            return -1;
+        if (!source)
+            continue;
+        if (!epsilonRead) {
+            if (!ReadParameterAlone(behavior.GetLocalParameter(0), epsilon)) [[unlikely]]
+                return -1;
+            epsilonRead = true;
+        }
+        // A longer pin compares its first word, as Matches does.
+        const void* data = source->HeldValueFor(4);
+        if (!data) [[unlikely]]
+            return -1;
+        float value = 0.0f;
+        std::memcpy(&value, data, sizeof(value));
+        const bool matches = epsilon != 0.0f ? testedValue - epsilon <= value && value < testedValue + epsilon
+                                             : std::memcmp(testedData, data, 4) == 0;
+        if (matches)
+            return index;
+    }
+    return 0;
+}
+
+// A "Float" test compared with pins whose values are held (MatchHeldFloat),
+// on its own, so that a test without a source needs no registers for it.
+[[gnu::noinline]] int RunSwitchOnHeldFloat(const OXBehaviorContext& context, const OXParameterIn& test,
+                                           const OXParameter& tested)
+{
+    BlockAccess block(context);
+    const OXParameterTypeDesc* description = test.GetTypeDescription();
+    if (!description || description->TypeGuid != OXTYPE_FLOAT) [[unlikely]]
+        return RunSwitchOnParameterWhole(context);
+    const int output = MatchHeldFloat(block, description->TypeIndex, tested);
+    if (output < 0) [[unlikely]]
+        return RunSwitchOnParameterWhole(context);
+    block.Consume(0);
+    block.Fire(output);
+    return BlockAccess::Done;
+}
+
+// A "Test" without a source, or a "Float" one of held values, both kept
+// resolved, takes no call; any other value is compared out of line.
+int RunSwitchOnParameter(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    const OXParameterIn* test = block.Behavior().GetInputParameter(0);
+    OXParameter* source = nullptr;
+    if (!test || !context.ParameterManager || !block.PeekInputSource(0, source)) [[unlikely]]
+        return RunSwitchOnParameterWhole(context);
+    if (source)
+        return RunSwitchOnHeldFloat(context, *test, *source);
+    block.Consume(0);
+    block.Fire(0);
     return BlockAccess::Done;
 }
 
@@ -284,11 +410,12 @@ constexpr int RandomSwitchFewOutputs = 16;
     FireByWeights(block, weights.data(), count, excluded, forbidTwice);
 }
 
-int RunRandomSwitch(const OXBehaviorContext& context)
+// The run from the read of the setting on, every read and write taken
+// whole.
+[[gnu::noinline]] int FinishRandomSwitch(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
-    block.Consume(0);
     const bool forbidTwice = block.Local<int>(RandomSwitchForbidSetting, 0) != 0;
     const int excluded = forbidTwice ? block.Local<int>(RandomSwitchLastChosen, 0) : -1;
 
@@ -300,6 +427,70 @@ int RunRandomSwitch(const OXBehaviorContext& context)
     // Only the weights the first walk writes are read: none is cleared.
     float weights[RandomSwitchFewOutputs];
     FireByWeights(block, weights, count, excluded, forbidTwice);
+    return BlockAccess::Done;
+}
+
+// The write of the output chosen, for a local it is not written alone to.
+[[gnu::noinline]] int FinishRandomSwitchStore(const OXBehaviorContext& context, int chosen)
+{
+    BlockAccess(context).StoreLocal(RandomSwitchLastChosen, chosen);
+    return BlockAccess::Done;
+}
+
+// The weights of the first outputs, each with no source (1) or held in its
+// source kept resolved, and their sum but the excluded one's, added in
+// order; false otherwise, where the block reads them whole.
+[[gnu::always_inline]] inline bool PeekWeights(const BlockAccess& block, int count, int excluded,
+                                               float (&weights)[OXInputSourceCache::Slots], float& sum)
+{
+    OXParameter* sources[OXInputSourceCache::Slots];
+    if (count > OXInputSourceCache::Slots || !block.Behavior().PeekInputSources(count, sources)) [[unlikely]]
+        return false;
+    for (int index = 0; index < count; ++index) {
+        if (index == excluded)
+            continue;
+        weights[index] = 1.0f;
+        if (!BlockAccess::ReadHeld(sources[index], weights[index])) [[unlikely]]
+            return false;
+        sum += weights[index];
+    }
+    return true;
+}
+
+// The locals and the weights of up to four outputs held in their
+// parameters are read, and the output chosen written, with no call but the
+// generator's; the first that is not finishes the run out of line.
+int RunRandomSwitch(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    block.Consume(0);
+    int forbid = 0;
+    if (!ReadParameterAlone(behavior.GetLocalParameter(RandomSwitchForbidSetting), forbid)) [[unlikely]]
+        return FinishRandomSwitch(context);
+    const bool forbidTwice = forbid != 0;
+    OXParameterLocal* const lastChosen = behavior.GetLocalParameter(RandomSwitchLastChosen);
+    int excluded = -1;
+    if (forbidTwice && !ReadParameterAlone(lastChosen, excluded)) [[unlikely]]
+        return FinishRandomSwitch(context);
+    const int count = behavior.GetInputParameterCount();
+    float weights[OXInputSourceCache::Slots];
+    float sum = 0.0f;
+    if (!PeekWeights(block, count, excluded, weights, sum)) [[unlikely]]
+        return FinishRandomSwitch(context);
+    const float threshold = static_cast<float>(NuRand()) * sum / 32767.0f;
+    float total = 0.0f;
+    for (int index = 0; index < count; ++index) {
+        if (index == excluded)
+            continue;
+        total += weights[index];
+        if (total >= threshold) {
+            block.Fire(index);
+            if (forbidTwice && !WriteParameterAlone(lastChosen, index)) [[unlikely]]
+                return FinishRandomSwitchStore(context, index);
+            break;
+        }
+    }
     return BlockAccess::Done;
 }
 
