@@ -171,6 +171,11 @@ int ROX3dEntity::SetParent(OX3dEntity* parentInterface, int keepWorld)
         if (ancestor == this)
             return 0;
 
+    // Both entities' local matrices are read or rewritten below, and a new
+    // parent's moves must patch its child from now on.
+    FreshLocalMatrix();
+    if (parent)
+        parent->FreshLocalMatrix();
     if (m_Parent)
         m_Parent->m_Children.Remove(this);
     if (m_SceneGraphNode && m_SceneGraphNode->GetParent())

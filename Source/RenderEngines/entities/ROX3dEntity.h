@@ -205,7 +205,7 @@ public:
     // Matrices and transformations.
     const NuMatrix& GetLastFrameMatrix() const override;
     void SetLocalMatrix(const NuMatrix& matrix, int keepChildren = 0) override;
-    const NuMatrix& GetLocalMatrix() const override { return m_LocalMatrix; }
+    const NuMatrix& GetLocalMatrix() const override { return FreshLocalMatrix(); }
     void SetWorldMatrix(const NuMatrix& matrix, int keepChildren = 0) override;
     const NuMatrix& GetWorldMatrix() const override { return m_WorldMatrix; }
     const NuMatrix& GetInverseWorldMatrix() override;
@@ -294,6 +294,16 @@ protected:
     void InvalidateNodeBox();
     // The steps the three update routines share.
     void UpdateMatrices(int keepInverse, int invalidateAncestors);
+    // The local matrix, first copied from the world matrix where the moves
+    // of an entity without parent or children left it behind.
+    NuMatrix& FreshLocalMatrix() const
+    {
+        if (m_LocalFollowsWorld) [[unlikely]] {
+            m_LocalMatrix = m_WorldMatrix;
+            m_LocalFollowsWorld = false;
+        }
+        return m_LocalMatrix;
+    }
     void PatchChildren(int keepChildren);
     void MarkMoved();
     void PushSlotBox();
@@ -326,6 +336,11 @@ protected:
     // allocation starts late in a line).
     NuMatrix m_WorldMatrix;
     uint32_t m_StateFlags = OX_3DENTITY_STATE_INITIAL;
+    // Set by the updates of an entity without parent or children, whose
+    // local matrix is its world matrix: m_LocalMatrix is then left behind
+    // and copied when read, so that such a move takes neither its lines nor
+    // those of the links beside it. Kept in the padding after the flags.
+    mutable bool m_LocalFollowsWorld = false;
     OXMesh* m_CurrentMesh = nullptr;
     OXSkin* m_Skin = nullptr;
     OXSceneCullNode* m_SceneGraphNode = nullptr;
@@ -340,7 +355,7 @@ protected:
     // matrix: side by side, on the lines that write takes anyway.
     ROX3dEntity* m_Parent = nullptr;
     XSArray<ROX3dEntity*> m_Children;
-    NuMatrix m_LocalMatrix;
+    mutable NuMatrix m_LocalMatrix;
     NuMatrix m_InverseWorldMatrix;
     NuBbox m_WorldBoundingBox;
     NuBbox m_HierarchicalBox;

@@ -105,6 +105,13 @@ void ROX3dEntity::UpdateWorldMatrix(int keepChildren, int invalidateAncestors)
 void ROX3dEntity::UpdateLocalMatrix(int keepChildren, int invalidateAncestors)
 {
     UpdateMatrices(0, invalidateAncestors);
+    // Without parent or children the local matrix is the world matrix,
+    // copied when read, and there are no children to patch.
+    if (m_LocalFollowsWorld || (!m_Parent && m_Children.Size() == 0)) {
+        m_LocalFollowsWorld = true;
+        PushSlotBox();
+        return;
+    }
     if (m_Parent)
         Nu3DMultiplyMatrix(m_LocalMatrix, m_Parent->GetInverseWorldMatrix(), m_WorldMatrix);
     else
@@ -117,15 +124,18 @@ void ROX3dEntity::UpdateLocalMatrixAfterMove(int keepChildren, int invalidateAnc
 {
     UpdateMatrices(1, invalidateAncestors);
     // The usual move, of an entity without a parent, a kept inverse, a box
-    // to push or children, is a copy; the other cases lie apart, so that
-    // the moves inline here save no registers for them.
+    // to push or children, leaves the local matrix to follow the world
+    // matrix; the other cases lie apart, so that the moves inline here save
+    // no registers for them.
     constexpr uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
-    if (!m_Parent && !(m_StateFlags & OX_3DENTITY_STATE_INVERSEWORLDVALID) &&
-        !(m_SceneGraphNode && (m_StateFlags & userBox) == userBox) && m_Children.Size() == 0) [[likely]] {
-        m_LocalMatrix = m_WorldMatrix;
+    if (!(m_StateFlags & OX_3DENTITY_STATE_INVERSEWORLDVALID) &&
+        !(m_SceneGraphNode && (m_StateFlags & userBox) == userBox) &&
+        (m_LocalFollowsWorld || (!m_Parent && m_Children.Size() == 0))) [[likely]] {
+        m_LocalFollowsWorld = true;
         return;
     }
     [this](int keep) __attribute__((noinline)) {
+        m_LocalFollowsWorld = false;
         if (m_Parent)
             Nu3DMultiplyMatrix(m_LocalMatrix, m_Parent->GetInverseWorldMatrix(), m_WorldMatrix);
         else
@@ -284,7 +294,7 @@ void ROX3dEntity::GetPosition(NuVector* position, OX3dEntity* referential)
     [this](NuVector* out, OX3dEntity* space) __attribute__((noinline)) {
         const NuVector world = m_WorldMatrix.GetPosition();
         if (space == GetParent())
-            *out = m_LocalMatrix.GetPosition();
+            *out = FreshLocalMatrix().GetPosition();
         else
             space->InverseTransform(out, &world, nullptr);
     }(position, referential);
@@ -408,7 +418,7 @@ void ROX3dEntity::GetQuaternion(NuQuaternion* quaternion, OX3dEntity* referentia
 void ROX3dEntity::GetScale(NuVector* scale, int local)
 {
     if (scale)
-        *scale = RowLengths(local ? m_LocalMatrix : m_WorldMatrix);
+        *scale = RowLengths(local ? FreshLocalMatrix() : m_WorldMatrix);
 }
 
 void ROX3dEntity::SetScale(float x, float y, float z, int keepChildren, int local)
@@ -423,7 +433,7 @@ void ROX3dEntity::SetScale(const NuVector* scale, int keepChildren, int local)
         return;
     const NuVector factors = WithoutZeros(*scale);
     if (local) {
-        ScaleAxes(m_LocalMatrix, factors);
+        ScaleAxes(FreshLocalMatrix(), factors);
         UpdateWorldMatrix(keepChildren, 1);
     } else {
         ScaleAxes(m_WorldMatrix, factors);
@@ -447,7 +457,7 @@ void ROX3dEntity::AddScale(const NuVector* scale, int keepChildren, int local)
         diagonal.Data[axis][axis] = factors[axis];
     NuMatrix result;
     if (local) {
-        Nu3DMultiplyMatrix(result, m_LocalMatrix, diagonal);
+        Nu3DMultiplyMatrix(result, FreshLocalMatrix(), diagonal);
         SetLocalMatrix(result, keepChildren);
     } else {
         Nu3DMultiplyMatrix(result, m_WorldMatrix, diagonal);

@@ -703,4 +703,93 @@ TEST_F(ROX3dEntityTest, MoveUpdateMatchesItsFormerSteps)
     EXPECT_LT(usual, 2000);
 }
 
+// An entity without parent or children leaves its local matrix to be copied
+// from the world matrix when read. Twin hierarchies take the same random
+// steps; one has its local matrices read after every step (so copied at
+// once, as the moves used to), the other only now and then, between moves,
+// relinks, scalings and reads that use the local matrix.
+TEST_F(ROX3dEntityTest, LocalMatricesReadLateMatchThoseReadAtOnce)
+{
+    constexpr int Count = 5;
+    std::mt19937 random(90217);
+    auto value = [&] { return std::uniform_real_distribution<float>(-4.0f, 4.0f)(random); };
+    auto scale = [&] { return std::uniform_real_distribution<float>(0.5f, 2.0f)(random); };
+    std::vector<ROX3dEntity*> eager, late;
+    for (int index = 0; index < Count; ++index) {
+        eager.push_back(New());
+        late.push_back(New());
+    }
+    auto same = [](const NuMatrix& a, const NuMatrix& b) { return std::memcmp(&a, &b, sizeof(NuMatrix)) == 0; };
+    int lateReads = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const auto index = static_cast<size_t>(random() % Count);
+        const auto other = static_cast<size_t>(random() % (Count + 1));
+        const NuVector v(value(), value(), value());
+        const NuVector factors(scale(), scale(), scale());
+        const int keep = static_cast<int>(random() % 2);
+        const auto action = random() % 13;
+        NuVector readA, readB;
+        for (std::vector<ROX3dEntity*>* twin : { &eager, &late }) {
+            ROX3dEntity* entity = (*twin)[index];
+            ROX3dEntity* relative = other < Count ? (*twin)[other] : nullptr;
+            NuVector& read = twin == &eager ? readA : readB;
+            switch (action) {
+            case 0:
+            case 1:
+            case 2:
+                entity->SetPosition(&v, nullptr, keep);
+                break;
+            case 3:
+                entity->Translate(&v, nullptr, keep);
+                break;
+            case 4:
+                entity->LookAt(&v, nullptr, keep);
+                break;
+            case 5:
+            case 12:
+                entity->SetParent(relative, keep);
+                break;
+            case 6:
+                entity->SetScale(&factors, keep, 1);
+                break;
+            case 7:
+                entity->AddScale(&factors, keep, 1);
+                break;
+            case 8:
+                entity->GetScale(&read, 1);
+                break;
+            case 9:
+                entity->GetPosition(&read, entity->GetParent());
+                break;
+            case 10: {
+                const NuQuaternion turn(v.x, v.y, v.z, 1.0f);
+                entity->SetQuaternion(&turn, nullptr, keep, 1);
+                break;
+            }
+            case 11: {
+                NuMatrix local;
+                local.SetPosition(v);
+                local.Data[1][1] = factors.y;
+                entity->SetLocalMatrix(local, keep);
+                break;
+            }
+            }
+        }
+        for (ROX3dEntity* entity : eager)
+            entity->GetLocalMatrix();
+        const bool readLate = random() % 25 == 0;
+        lateReads += readLate;
+        SCOPED_TRACE(testing::Message() << "step " << step << " action " << action);
+        ASSERT_EQ(std::memcmp(&readA, &readB, sizeof(NuVector)), 0);
+        for (size_t at = 0; at < Count; ++at) {
+            ASSERT_TRUE(same(eager[at]->GetWorldMatrix(), late[at]->GetWorldMatrix())) << "world of " << at;
+            ASSERT_EQ(eager[at]->GetChildrenCount(), late[at]->GetChildrenCount());
+            if (readLate) {
+                ASSERT_TRUE(same(eager[at]->GetLocalMatrix(), late[at]->GetLocalMatrix())) << "local of " << at;
+            }
+        }
+    }
+    EXPECT_GT(lateReads, 60);
+}
+
 } // namespace
