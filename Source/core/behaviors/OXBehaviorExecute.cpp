@@ -166,6 +166,64 @@ uint32_t PlannedWord(const OXPlannedPin& planned, const char* records)
     return static_cast<uint32_t>(offset << Plan::WordBitShift) | static_cast<uint32_t>(__builtin_ctz(planned.Bit));
 }
 
+// Gives every array of a form the room its compile may fill, in one new
+// block, in the order a run reads them: the records, the outputs and edges
+// its crossings follow, the crossed marks, then what the end of a run and
+// the rare paths read. Each room bounds what the compile makes of the
+// graph's lists (null entries left out).
+void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBehaviorGraphData& data)
+{
+    const size_t steps = static_cast<size_t>(data.SubBehaviors.Size());
+    const size_t startEdges = static_cast<size_t>(data.SubBehaviorLinks.Size());
+    size_t outputs = 1;
+    size_t edges = 0;
+    for (const OXObject* object : data.SubBehaviors) {
+        const OXBehavior* behavior = static_cast<const OXBehavior*>(object);
+        if (!behavior || behavior == graph)
+            continue;
+        outputs += static_cast<size_t>(behavior->GetOutputCount());
+        for (int at = 0; at < behavior->GetOutputCount(); ++at)
+            if (const OXBehaviorIO* pin = behavior->GetOutput(at))
+                edges += static_cast<size_t>(pin->GetLinks().Size());
+    }
+    size_t bytes = 0;
+    auto room = [&bytes](auto& array, size_t count) {
+        using Entry = std::remove_reference_t<decltype(array[0])>;
+        bytes = (bytes + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+        const size_t at = bytes;
+        bytes += count * sizeof(Entry);
+        return at;
+    };
+    const size_t records = room(plan.Records, steps);
+    const size_t outputsAt = room(plan.Outputs, outputs);
+    const size_t edgesAt = room(plan.Edges, edges);
+    const size_t crossed = room(plan.CrossedIn, startEdges);
+    const size_t linkRecords = room(plan.LinkRecords, startEdges);
+    const size_t startEdgesAt = room(plan.StartEdges, startEdges);
+    const size_t stepsAt = room(plan.Steps, steps);
+    const size_t marked = room(plan.Marked, startEdges);
+    const size_t otherSources = room(plan.OtherSources, startEdges);
+    const size_t shared = room(plan.Shared, startEdges);
+    const size_t outputPins = room(plan.OutputPins, outputs);
+    const size_t edgeObjects = room(plan.EdgeObjects, edges);
+    using Plan = OXBehaviorGraphPlan;
+    char* const block = static_cast<char*>(::operator new(bytes, std::align_val_t{ Plan::BlockAlignment }));
+    plan.Block = block;
+    plan.BlockBytes = bytes;
+    plan.Records.Place(block + records, steps);
+    plan.Outputs.Place(block + outputsAt, outputs);
+    plan.Edges.Place(block + edgesAt, edges);
+    plan.CrossedIn.Place(block + crossed, startEdges);
+    plan.LinkRecords.Place(block + linkRecords, startEdges);
+    plan.StartEdges.Place(block + startEdgesAt, startEdges);
+    plan.Steps.Place(block + stepsAt, steps);
+    plan.Marked.Place(block + marked, startEdges);
+    plan.OtherSources.Place(block + otherSources, startEdges);
+    plan.Shared.Place(block + shared, startEdges);
+    plan.OutputPins.Place(block + outputPins, outputs);
+    plan.EdgeObjects.Place(block + edgeObjects, edges);
+}
+
 } // namespace
 
 OXCurrentStep OXBehavior::s_CurrentStep;
@@ -1058,18 +1116,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     SettleFoldedStack();
     ++runEpoch;
     OXReturnRunStates(plan);
-    plan.Steps.clear();
-    plan.Records.clear();
-    plan.Outputs.clear();
-    plan.OutputPins.clear();
-    plan.Edges.clear();
-    plan.EdgeObjects.clear();
-    plan.StartEdges.clear();
-    plan.LinkRecords.clear();
-    plan.CrossedIn.clear();
-    plan.OtherSources.clear();
-    plan.Marked.clear();
-    plan.Shared.clear();
+    plan.FreeBlock();
     plan.MarksSeen = ~uint64_t{ 0 };
     plan.CountedSlot = Plan::Untracked;
     plan.KeepsTrackedLinks = true;
@@ -1080,7 +1127,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     // before any planned pin is taken. A behaviour whose state another form
     // keeps, or of another context, keeps it where it is.
     const XObjectPointerArray& subBehaviors = m_GraphData->SubBehaviors;
-    plan.Steps.reserve(static_cast<size_t>(subBehaviors.Size()));
+    PlaceArrays(plan, this, *m_GraphData);
     plan.Records.resize(static_cast<size_t>(subBehaviors.Size()));
     for (OXObject* object : subBehaviors) {
         OXBehavior* behavior = static_cast<OXBehavior*>(object);
@@ -1254,7 +1301,11 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
         }
         OXLinkRunState& state = *link->m_State;
         if (!(state.Read() & OX_BEHAVIORLINK_ACTIVATED)) {
-            plan.Marked.push_back(slot);
+            // Past the room, the next start clears every mark.
+            if (plan.Marked.size() < plan.Marked.room())
+                plan.Marked.push_back(slot);
+            else
+                plan.MarksSeen = ~uint64_t{ 0 };
             state.Flags |= OX_BEHAVIORLINK_ACTIVATED;
         }
     } else {
