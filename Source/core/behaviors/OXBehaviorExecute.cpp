@@ -1461,9 +1461,10 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
                 stale.Behavior->m_Run->Flags &= ~OXBEHAVIOR_INSTACK;
         stack.Resize(0);
     }
-    stack.Reserve(m_GraphData->SubBehaviors.Size());
+    // The form is current: a record a sub-behaviour, each stacked at most
+    // once.
+    stack.Reserve(static_cast<int>(plan.Records.size()));
     OXStackEntry* top = stack.Begin();
-    const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
     OXBehaviorRunState* const records = plan.Records.data();
     uint32_t outputs = 0;
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
@@ -1478,7 +1479,7 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
         OXBehavior* behavior = record->Behavior;
         OXBehaviorRunState* state = record;
         if (__builtin_expect(!behavior, 0)) {
-            behavior = steps[record - records].Behavior;
+            behavior = plan.Steps[static_cast<size_t>(record - records)].Behavior;
             if (behavior == this)
                 return;
             state = behavior->m_Run;
@@ -1492,7 +1493,7 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
         ++top;
     };
     // Last record first, four a turn at offsets from one address.
-    OXBehaviorRunState* record = records + plan.Steps.size();
+    OXBehaviorRunState* record = records + plan.Records.size();
     for (; record - records >= 4; record -= 4) {
         visit(record - 1);
         visit(record - 2);
@@ -1517,7 +1518,7 @@ __attribute__((always_inline)) inline bool OXBehavior::FoldPlannedStack(OXBehavi
     if (!stack.IsEmpty())
         return false;
     // The room the fill would make.
-    stack.Reserve(m_GraphData->SubBehaviors.Size());
+    stack.Reserve(static_cast<int>(plan.Records.size()));
     OXBehaviorRunState* const records = plan.Records.data();
     OXBehaviorRunState* const end = records + plan.Records.size();
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;

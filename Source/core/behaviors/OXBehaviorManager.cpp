@@ -1,5 +1,6 @@
 #include "OXBehaviorManager.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "NuTimeProfiler.h"
@@ -20,6 +21,12 @@ constexpr int InitialNextFrameSlots = 8;
 // How many objects ahead of the run their lines are fetched.
 constexpr int FetchAhead = 2;
 constexpr int LineBytes = 64;
+// The most lines of a compiled form's block fetched ahead: a bigger graph
+// runs long enough for the hardware to follow the rest.
+constexpr uint32_t MostBlockLines = 24;
+// The block is fetched four lines a turn.
+constexpr uint32_t LinesATurn = 4;
+constexpr int FetchTurn = LinesATurn * LineBytes;
 // A mask: a hint of the same object is noted again one frame in NoteEvery + 1.
 constexpr uint32_t NoteEvery = 7;
 
@@ -217,15 +224,26 @@ void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
     // is missing names the object, fetched anyway.
     auto orObject = [object](const void* at) -> const void* { return at ? at : object; };
     lines.Object = object;
+    lines.Scripts = orObject(scripts);
+    lines.ScriptEntries = orObject(scripts ? scripts->Begin() : nullptr);
     lines.Script = orObject(script);
     lines.Graph = orObject(graph);
     lines.Plan = orObject(plan);
-    // The start's fill reads the records from the last one back; the
-    // hardware follows the rest of both arrays once their first line came.
-    lines.LastRecord = orObject(plan && !plan->Records.empty() ? &plan->Records.back() : nullptr);
-    lines.Edges = orObject(plan ? plan->Edges.data() : nullptr);
-    lines.Outputs = orObject(plan ? plan->Outputs.data() : nullptr);
-    lines.Crossed = orObject(plan ? plan->CrossedIn.data() : nullptr);
+    // Every run reads the records, the outputs and edges its crossings
+    // follow and sets crossed marks: the block up to the marks' end.
+    lines.Block = orObject(plan ? plan->Block : nullptr);
+    lines.BlockLines = 0;
+    if (plan && plan->Block) {
+        const auto* block = static_cast<const char*>(plan->Block);
+        const auto* end = reinterpret_cast<const char*>(plan->CrossedIn.data() + plan->CrossedIn.size());
+        // In whole turns of the fetch below.
+        const auto used = static_cast<uint32_t>((end - block + FetchTurn - 1) / FetchTurn) * LinesATurn;
+        lines.BlockLines = used < MostBlockLines ? used : MostBlockLines;
+    }
+    // A link that counts is read again at the end of every run.
+    const bool counts = plan && plan->CountedSlot < plan->LinkRecords.size();
+    lines.CountedRecord = orObject(counts ? &plan->LinkRecords[plan->CountedSlot] : nullptr);
+    lines.CountedEdge = orObject(counts ? &plan->StartEdges[plan->CountedSlot] : nullptr);
     // The start fills the graph's own stack from its first entry.
     lines.Stack = orObject(graph ? graph->Stack.Begin() : nullptr);
 }
@@ -240,14 +258,26 @@ __attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(cons
     const char* script = static_cast<const char*>(lines.Script);
     __builtin_prefetch(object);
     __builtin_prefetch(object + LineBytes);
+    __builtin_prefetch(lines.Scripts);
+    __builtin_prefetch(lines.ScriptEntries);
     __builtin_prefetch(script);
     __builtin_prefetch(script + LineBytes);
+    const char* plan = static_cast<const char*>(lines.Plan);
     __builtin_prefetch(lines.Graph);
-    __builtin_prefetch(lines.Plan);
-    __builtin_prefetch(lines.LastRecord, 1);
-    __builtin_prefetch(lines.Edges);
-    __builtin_prefetch(lines.Outputs);
-    __builtin_prefetch(lines.Crossed, 1);
+    __builtin_prefetch(plan);
+    __builtin_prefetch(plan + LineBytes);
+    const char* block = static_cast<const char*>(lines.Block);
+    for (uint32_t line = 0; line < lines.BlockLines; line += LinesATurn, block += FetchTurn) {
+        __builtin_prefetch(block, 1);
+        __builtin_prefetch(block + LineBytes, 1);
+        __builtin_prefetch(block + 2 * LineBytes, 1);
+        __builtin_prefetch(block + 3 * LineBytes, 1);
+    }
+    __builtin_prefetch(lines.CountedRecord, 1);
+    // Its start edge's destination and behaviour, which may lie apart.
+    const char* countedEdge = static_cast<const char*>(lines.CountedEdge);
+    __builtin_prefetch(countedEdge + offsetof(OXBehaviorGraphPlan::StartEdge, Destination));
+    __builtin_prefetch(countedEdge + offsetof(OXBehaviorGraphPlan::StartEdge, ActivatedState));
     __builtin_prefetch(lines.Stack, 1);
 }
 
