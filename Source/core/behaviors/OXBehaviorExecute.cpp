@@ -201,7 +201,6 @@ void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBeh
     const size_t linkRecords = room(plan.LinkRecords, startEdges);
     const size_t startEdgesAt = room(plan.StartEdges, startEdges);
     const size_t stepsAt = room(plan.Steps, steps);
-    const size_t marked = room(plan.Marked, startEdges);
     const size_t otherSources = room(plan.OtherSources, startEdges);
     const size_t shared = room(plan.Shared, startEdges);
     const size_t outputPins = room(plan.OutputPins, outputs);
@@ -217,7 +216,6 @@ void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBeh
     plan.LinkRecords.Place(block + linkRecords, startEdges);
     plan.StartEdges.Place(block + startEdgesAt, startEdges);
     plan.Steps.Place(block + stepsAt, steps);
-    plan.Marked.Place(block + marked, startEdges);
     plan.OtherSources.Place(block + otherSources, startEdges);
     plan.Shared.Place(block + shared, startEdges);
     plan.OutputPins.Place(block + outputPins, outputs);
@@ -1117,11 +1115,12 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     ++runEpoch;
     OXReturnRunStates(plan);
     plan.FreeBlock();
+    plan.Marked.clear();
     plan.MarksSeen = ~uint64_t{ 0 };
     plan.CountedSlot = Plan::Untracked;
     plan.KeepsTrackedLinks = true;
+    plan.HasMarks = false;
     plan.StartsOnOwnMarks = false;
-    plan.StartEdgeCount = 0;
     plan.Edition = graphEdits;
     // The steps and their records first: the pins' words move into them
     // before any planned pin is taken. A behaviour whose state another form
@@ -1275,7 +1274,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                      return record.Behavior && record.FirstOutput != OXBehaviorRunState::OutputsApart;
                  });
     plan.StartsOnOwnMarks = plan.KeepsTrackedLinks && plan.Shared.empty();
-    plan.StartEdgeCount = static_cast<int>(plan.StartEdges.size());
+    plan.HasOtherSources = !plan.OtherSources.empty();
 }
 
 inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
@@ -1301,11 +1300,8 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
         }
         OXLinkRunState& state = *link->m_State;
         if (!(state.Read() & OX_BEHAVIORLINK_ACTIVATED)) {
-            // Past the room, the next start clears every mark.
-            if (plan.Marked.size() < plan.Marked.room())
-                plan.Marked.push_back(slot);
-            else
-                plan.MarksSeen = ~uint64_t{ 0 };
+            plan.Marked.push_back(slot);
+            plan.HasMarks = true;
             state.Flags |= OX_BEHAVIORLINK_ACTIVATED;
         }
     } else {
@@ -1356,21 +1352,21 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     // case goes the general way.
     if (__builtin_expect(++plan.Runs == 0, 0))
         RenumberRuns(plan);
-    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.StartsOnOwnMarks || !plan.Marked.empty(), 0))
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.StartsOnOwnMarks || plan.HasMarks, 0))
         ClearPlannedMarks(plan);
     // A folded stack lives in the records: the graph's own stack, with the
     // room the fill would make, is only written when the stack is. A form
     // without links reads no record's outputs at the start.
     if (mayFold && FoldPlannedStack(plan)) {
         if (stats)
-            stats->BehaviorLinksParsed += plan.StartEdgeCount;
+            stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
         return true;
     }
     const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
-        stats->BehaviorLinksParsed += plan.StartEdgeCount;
+        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
     // No source to look at: nothing is remembered, and the stack stands.
-    if (recordOutputs != 0 || !plan.OtherSources.empty())
+    if (recordOutputs != 0 || plan.HasOtherSources)
         StartPlannedLinks(plan, recordOutputs, stats);
     return false;
 }
@@ -1397,6 +1393,7 @@ __attribute__((noinline)) void OXBehavior::ClearPlannedMarks(OXBehaviorGraphPlan
             clear(slot);
     }
     plan.Marked.clear();
+    plan.HasMarks = false;
     plan.MarksSeen = linkMarksOutsidePlans;
 }
 
@@ -1868,7 +1865,8 @@ __attribute__((always_inline)) inline bool OXBehavior::StaysActiveAfterRun() con
     const OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
     if (plan && plan->Edition == graphEdits) {
         const OXBehaviorRunState* records = plan->Records.data();
-        const size_t count = plan->Steps.size();
+        // A record a step.
+        const size_t count = plan->Records.size();
         for (size_t at = 0; at < count; ++at) {
             const OXBehaviorRunState& state = records[at].Behavior ? records[at] : *plan->Steps[at].Behavior->m_Run;
             if (state.Flags & Pending)

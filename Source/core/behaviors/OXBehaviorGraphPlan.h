@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
@@ -94,7 +95,6 @@ public:
     const T* end() const { return m_Data + m_Size; }
     T& back() { return m_Data[m_Size - 1]; }
     const T& back() const { return m_Data[m_Size - 1]; }
-    size_t room() const { return m_Room; }
 
     void push_back(const T& value)
     {
@@ -247,8 +247,6 @@ struct alignas(64) OXBehaviorGraphPlan
     // Untracked for none: the end of a run tries it first for each counting
     // link, and takes it only when that link's record is its.
     uint32_t CountedSlot = Untracked;
-    // StartEdges.size(), which every start adds to the links parsed.
-    int StartEdgeCount = 0;
     // Every link only this graph lists keeps its state in LinkRecords.
     bool KeepsTrackedLinks = false;
     // KeepsTrackedLinks, and no other graph lists any link: a start clears
@@ -259,22 +257,25 @@ struct alignas(64) OXBehaviorGraphPlan
     // nothing a run crosses pushes, so a start may leave its stack in the
     // records' in-stack flags (see OXBehavior::SettleFoldedStack).
     bool Folds = false;
+    // OtherSources and Marked are not empty: a start reads this line only.
+    bool HasOtherSources = false;
+    bool HasMarks = false;
     // One a start edge: a tracked link's crossed mark is CrossedIn (the
     // number of the run that set it) while its record keeps its state.
     OXPlanArray<uint32_t> CrossedIn;
-    // The start edges whose links this graph's runs marked crossed since its
-    // last start where no record of this form keeps the link's state, and
-    // the marks set elsewhere as counted then (MarksSeen; a form just made
-    // has seen no count). Its room is one a start edge: a mark past it
-    // makes the next start clear every mark.
-    OXPlanArray<uint32_t> Marked;
-    // The start edges, in order, whose source is not an output kept by one
-    // of the records.
-    OXPlanArray<uint32_t> OtherSources;
     // One a start edge: a tracked link's run state lives in the record of
     // its start edge while the record's Link is set.
     OXPlanArray<OXLinkRunState> LinkRecords;
+    // Its size is what every start adds to the links parsed.
     OXPlanArray<StartEdge> StartEdges;
+    // The start edges whose links this graph's runs marked crossed since its
+    // last start where no record of this form keeps the link's state, and
+    // the marks set elsewhere as counted then (MarksSeen; a form just made
+    // has seen no count). Rare, so kept apart from the block.
+    std::vector<uint32_t> Marked;
+    // The start edges, in order, whose source is not an output kept by one
+    // of the records.
+    OXPlanArray<uint32_t> OtherSources;
     OXPlanArray<Step> Steps;
     OXPlanArray<uint32_t> Shared;
     OXPlanArray<OXBehaviorIO*> OutputPins;
@@ -289,7 +290,7 @@ struct alignas(64) OXBehaviorGraphPlan
     // Empties every array and gives the block back.
     void FreeBlock()
     {
-        for (auto* array : { &CrossedIn, &Marked, &OtherSources, &Shared })
+        for (auto* array : { &CrossedIn, &OtherSources, &Shared })
             array->Place(nullptr, 0);
         Records.Place(nullptr, 0);
         Outputs.Place(nullptr, 0);
@@ -307,4 +308,4 @@ struct alignas(64) OXBehaviorGraphPlan
 };
 
 static_assert(offsetof(OXBehaviorGraphPlan, Edges) + sizeof(OXBehaviorGraphPlan::Edges) <= 64);
-static_assert(offsetof(OXBehaviorGraphPlan, OtherSources) + sizeof(OXBehaviorGraphPlan::OtherSources) <= 128);
+static_assert(offsetof(OXBehaviorGraphPlan, StartEdges) + sizeof(OXBehaviorGraphPlan::StartEdges) <= 128);
