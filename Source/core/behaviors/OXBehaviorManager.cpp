@@ -21,12 +21,10 @@ constexpr int InitialNextFrameSlots = 8;
 // How many objects ahead of the run their lines are fetched.
 constexpr int FetchAhead = 2;
 constexpr int LineBytes = 64;
-// The most lines of a compiled form's block fetched ahead: a bigger graph
-// runs long enough for the hardware to follow the rest.
-constexpr uint32_t MostBlockLines = 24;
-// The block is fetched four lines a turn.
-constexpr uint32_t LinesATurn = 4;
-constexpr int FetchTurn = LinesATurn * LineBytes;
+// A compiled form's block is fetched four lines a turn, six turns at most:
+// a bigger graph runs long enough for the hardware to follow the rest.
+constexpr int FetchTurn = 4 * LineBytes;
+constexpr uint32_t MostBlockTurns = 6;
 // A mask: a hint of the same object is noted again one frame in NoteEvery + 1.
 constexpr uint32_t NoteEvery = 7;
 
@@ -232,13 +230,12 @@ void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
     // Every run reads the records, the outputs and edges its crossings
     // follow and sets crossed marks: the block up to the marks' end.
     lines.Block = orObject(plan ? plan->Block : nullptr);
-    lines.BlockLines = 0;
+    lines.BlockTurns = 0;
     if (plan && plan->Block) {
         const auto* block = static_cast<const char*>(plan->Block);
         const auto* end = reinterpret_cast<const char*>(plan->CrossedIn.data() + plan->CrossedIn.size());
-        // In whole turns of the fetch below.
-        const auto used = static_cast<uint32_t>((end - block + FetchTurn - 1) / FetchTurn) * LinesATurn;
-        lines.BlockLines = used < MostBlockLines ? used : MostBlockLines;
+        const auto turns = static_cast<uint32_t>((end - block + FetchTurn - 1) / FetchTurn);
+        lines.BlockTurns = turns < MostBlockTurns ? turns : MostBlockTurns;
     }
     // A link that counts is read again at the end of every run.
     const bool counts = plan && plan->CountedSlot < plan->LinkRecords.size();
@@ -267,11 +264,36 @@ __attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(cons
     __builtin_prefetch(plan);
     __builtin_prefetch(plan + LineBytes);
     const char* block = static_cast<const char*>(lines.Block);
-    for (uint32_t line = 0; line < lines.BlockLines; line += LinesATurn, block += FetchTurn) {
-        __builtin_prefetch(block, 1);
-        __builtin_prefetch(block + LineBytes, 1);
-        __builtin_prefetch(block + 2 * LineBytes, 1);
-        __builtin_prefetch(block + 3 * LineBytes, 1);
+    auto fetchTurn = [block](int turn) __attribute__((always_inline)) {
+        const char* at = block + turn * FetchTurn;
+        __builtin_prefetch(at, 1);
+        __builtin_prefetch(at + LineBytes, 1);
+        __builtin_prefetch(at + 2 * LineBytes, 1);
+        __builtin_prefetch(at + 3 * LineBytes, 1);
+    };
+    // Without a loop's count: one instruction a line.
+    static_assert(MostBlockTurns == 6);
+    switch (lines.BlockTurns) {
+    case 6:
+        fetchTurn(5);
+        [[fallthrough]];
+    case 5:
+        fetchTurn(4);
+        [[fallthrough]];
+    case 4:
+        fetchTurn(3);
+        [[fallthrough]];
+    case 3:
+        fetchTurn(2);
+        [[fallthrough]];
+    case 2:
+        fetchTurn(1);
+        [[fallthrough]];
+    case 1:
+        fetchTurn(0);
+        break;
+    default:
+        break;
     }
     __builtin_prefetch(lines.CountedRecord, 1);
     // Its start edge's destination and behaviour, which may lie apart.

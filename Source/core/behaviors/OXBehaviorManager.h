@@ -88,14 +88,14 @@ protected:
         const void* Script;
         const void* Graph;
         const void* Plan;
-        // The compiled form's block, of which the first BlockLines lines
-        // hold what every run reads.
+        // The compiled form's block, of which the first BlockTurns turns of
+        // the fetch hold what every run reads.
         const void* Block;
         // What the end of a run reads for the link the form counted last.
         const void* CountedRecord;
         const void* CountedEdge;
         const void* Stack;
-        uint32_t BlockLines;
+        uint32_t BlockTurns;
     };
     void PrepareRunLines();
     static void NoteRunLines(OXBeObject* object, RunLines& lines);
