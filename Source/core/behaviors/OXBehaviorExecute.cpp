@@ -589,8 +589,10 @@ __attribute__((noinline)) void OXBehavior::EndMovedStep(bool folded, OXBehaviorR
     if (!(result & OXBR_ACTIVATENEXTFRAME))
         (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
     manager.SetCurrentBehavior(this);
+    // A form remade here moves every state it kept and frees its old
+    // records: the count is read again after it.
     if (OXBehaviorGraphPlan* current = CurrentPlan())
-        PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
+        PropagatePlannedOutputs(*current, behavior, moves == runStateMoves ? &state : nullptr, &stats);
     else if (m_GraphData)
         PropagateActiveOutputs(behavior, &stats);
 }
