@@ -132,23 +132,26 @@ struct OXBehaviorGraphPlanRelease
     void operator()(OXBehaviorGraphPlan* plan) const;
 };
 
-struct OXBehaviorGraphData
+// What a run reads of a graph fills its first line; the plan is declared
+// after the stack, so that its release, which may write the stack out,
+// comes first.
+struct alignas(64) OXBehaviorGraphData
 {
-    XObjectPointerArray Operations;
-    // Sorted by priority, highest first.
-    XObjectPointerArray SubBehaviors;
-    XObjectPointerArray SubBehaviorLinks;
-    // Links whose delay is running.
-    XObjectPointerArray CountingLinks;
     // Execution stack; its top is the last entry. Its capacity follows the
     // sub-behaviour count, and the in-stack flag keeps each behaviour in it
     // at most once, so pushing never allocates.
     XArray<OXStackEntry> Stack;
+    // Links whose delay is running.
+    XObjectPointerArray CountingLinks;
     // The count of run state moves when the entries' states were last
     // brought up to date.
     uint64_t StackMoves = 0;
     // The compiled form, made before a run when missing or stale.
     std::unique_ptr<OXBehaviorGraphPlan, OXBehaviorGraphPlanRelease> Plan;
+    // Sorted by priority, highest first.
+    XObjectPointerArray SubBehaviors;
+    XObjectPointerArray Operations;
+    XObjectPointerArray SubBehaviorLinks;
 };
 
 class OXBehavior : public OXSceneObject

@@ -166,6 +166,62 @@ uint32_t PlannedWord(const OXPlannedPin& planned, const char* records)
     return static_cast<uint32_t>(offset << Plan::WordBitShift) | static_cast<uint32_t>(__builtin_ctz(planned.Bit));
 }
 
+// Gives every array of a form the room its compile may fill, in one new
+// block, in the order a run reads them: the records, the outputs and edges
+// its crossings follow, the crossed marks, then what the end of a run and
+// the rare paths read. Each room bounds what the compile makes of the
+// graph's lists (null entries left out).
+void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBehaviorGraphData& data)
+{
+    const size_t steps = static_cast<size_t>(data.SubBehaviors.Size());
+    const size_t startEdges = static_cast<size_t>(data.SubBehaviorLinks.Size());
+    size_t outputs = 1;
+    size_t edges = 0;
+    for (const OXObject* object : data.SubBehaviors) {
+        const OXBehavior* behavior = static_cast<const OXBehavior*>(object);
+        if (!behavior || behavior == graph)
+            continue;
+        outputs += static_cast<size_t>(behavior->GetOutputCount());
+        for (int at = 0; at < behavior->GetOutputCount(); ++at)
+            if (const OXBehaviorIO* pin = behavior->GetOutput(at))
+                edges += static_cast<size_t>(pin->GetLinks().Size());
+    }
+    size_t bytes = 0;
+    auto room = [&bytes](auto& array, size_t count) {
+        using Entry = std::remove_reference_t<decltype(array[0])>;
+        bytes = (bytes + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+        const size_t at = bytes;
+        bytes += count * sizeof(Entry);
+        return at;
+    };
+    const size_t records = room(plan.Records, steps);
+    const size_t outputsAt = room(plan.Outputs, outputs);
+    const size_t edgesAt = room(plan.Edges, edges);
+    const size_t crossed = room(plan.CrossedIn, startEdges);
+    const size_t linkRecords = room(plan.LinkRecords, startEdges);
+    const size_t startEdgesAt = room(plan.StartEdges, startEdges);
+    const size_t stepsAt = room(plan.Steps, steps);
+    const size_t otherSources = room(plan.OtherSources, startEdges);
+    const size_t shared = room(plan.Shared, startEdges);
+    const size_t outputPins = room(plan.OutputPins, outputs);
+    const size_t edgeObjects = room(plan.EdgeObjects, edges);
+    using Plan = OXBehaviorGraphPlan;
+    char* const block = static_cast<char*>(::operator new(bytes, std::align_val_t{ Plan::BlockAlignment }));
+    plan.Block = block;
+    plan.BlockBytes = bytes;
+    plan.Records.Place(block + records, steps);
+    plan.Outputs.Place(block + outputsAt, outputs);
+    plan.Edges.Place(block + edgesAt, edges);
+    plan.CrossedIn.Place(block + crossed, startEdges);
+    plan.LinkRecords.Place(block + linkRecords, startEdges);
+    plan.StartEdges.Place(block + startEdgesAt, startEdges);
+    plan.Steps.Place(block + stepsAt, steps);
+    plan.OtherSources.Place(block + otherSources, startEdges);
+    plan.Shared.Place(block + shared, startEdges);
+    plan.OutputPins.Place(block + outputPins, outputs);
+    plan.EdgeObjects.Place(block + edgeObjects, edges);
+}
+
 } // namespace
 
 OXCurrentStep OXBehavior::s_CurrentStep;
@@ -533,8 +589,10 @@ __attribute__((noinline)) void OXBehavior::EndMovedStep(bool folded, OXBehaviorR
     if (!(result & OXBR_ACTIVATENEXTFRAME))
         (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
     manager.SetCurrentBehavior(this);
+    // A form remade here moves every state it kept and frees its old
+    // records: the count is read again after it.
     if (OXBehaviorGraphPlan* current = CurrentPlan())
-        PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
+        PropagatePlannedOutputs(*current, behavior, moves == runStateMoves ? &state : nullptr, &stats);
     else if (m_GraphData)
         PropagateActiveOutputs(behavior, &stats);
 }
@@ -1058,29 +1116,19 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     SettleFoldedStack();
     ++runEpoch;
     OXReturnRunStates(plan);
-    plan.Steps.clear();
-    plan.Records.clear();
-    plan.Outputs.clear();
-    plan.OutputPins.clear();
-    plan.Edges.clear();
-    plan.EdgeObjects.clear();
-    plan.StartEdges.clear();
-    plan.LinkRecords.clear();
-    plan.CrossedIn.clear();
-    plan.OtherSources.clear();
+    plan.FreeBlock();
     plan.Marked.clear();
-    plan.Shared.clear();
     plan.MarksSeen = ~uint64_t{ 0 };
     plan.CountedSlot = Plan::Untracked;
     plan.KeepsTrackedLinks = true;
+    plan.HasMarks = false;
     plan.StartsOnOwnMarks = false;
-    plan.StartEdgeCount = 0;
     plan.Edition = graphEdits;
     // The steps and their records first: the pins' words move into them
     // before any planned pin is taken. A behaviour whose state another form
     // keeps, or of another context, keeps it where it is.
     const XObjectPointerArray& subBehaviors = m_GraphData->SubBehaviors;
-    plan.Steps.reserve(static_cast<size_t>(subBehaviors.Size()));
+    PlaceArrays(plan, this, *m_GraphData);
     plan.Records.resize(static_cast<size_t>(subBehaviors.Size()));
     for (OXObject* object : subBehaviors) {
         OXBehavior* behavior = static_cast<OXBehavior*>(object);
@@ -1228,7 +1276,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                      return record.Behavior && record.FirstOutput != OXBehaviorRunState::OutputsApart;
                  });
     plan.StartsOnOwnMarks = plan.KeepsTrackedLinks && plan.Shared.empty();
-    plan.StartEdgeCount = static_cast<int>(plan.StartEdges.size());
+    plan.HasOtherSources = !plan.OtherSources.empty();
 }
 
 inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
@@ -1255,6 +1303,7 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
         OXLinkRunState& state = *link->m_State;
         if (!(state.Read() & OX_BEHAVIORLINK_ACTIVATED)) {
             plan.Marked.push_back(slot);
+            plan.HasMarks = true;
             state.Flags |= OX_BEHAVIORLINK_ACTIVATED;
         }
     } else {
@@ -1305,21 +1354,21 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     // case goes the general way.
     if (__builtin_expect(++plan.Runs == 0, 0))
         RenumberRuns(plan);
-    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.StartsOnOwnMarks || !plan.Marked.empty(), 0))
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.StartsOnOwnMarks || plan.HasMarks, 0))
         ClearPlannedMarks(plan);
     // A folded stack lives in the records: the graph's own stack, with the
     // room the fill would make, is only written when the stack is. A form
     // without links reads no record's outputs at the start.
     if (mayFold && FoldPlannedStack(plan)) {
         if (stats)
-            stats->BehaviorLinksParsed += plan.StartEdgeCount;
+            stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
         return true;
     }
     const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
-        stats->BehaviorLinksParsed += plan.StartEdgeCount;
+        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
     // No source to look at: nothing is remembered, and the stack stands.
-    if (recordOutputs != 0 || !plan.OtherSources.empty())
+    if (recordOutputs != 0 || plan.HasOtherSources)
         StartPlannedLinks(plan, recordOutputs, stats);
     return false;
 }
@@ -1346,6 +1395,7 @@ __attribute__((noinline)) void OXBehavior::ClearPlannedMarks(OXBehaviorGraphPlan
             clear(slot);
     }
     plan.Marked.clear();
+    plan.HasMarks = false;
     plan.MarksSeen = linkMarksOutsidePlans;
 }
 
@@ -1410,9 +1460,10 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
                 stale.Behavior->m_Run->Flags &= ~OXBEHAVIOR_INSTACK;
         stack.Resize(0);
     }
-    stack.Reserve(m_GraphData->SubBehaviors.Size());
+    // The form is current: a record a sub-behaviour, each stacked at most
+    // once.
+    stack.Reserve(static_cast<int>(plan.Records.size()));
     OXStackEntry* top = stack.Begin();
-    const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
     OXBehaviorRunState* const records = plan.Records.data();
     uint32_t outputs = 0;
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
@@ -1427,7 +1478,7 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
         OXBehavior* behavior = record->Behavior;
         OXBehaviorRunState* state = record;
         if (__builtin_expect(!behavior, 0)) {
-            behavior = steps[record - records].Behavior;
+            behavior = plan.Steps[static_cast<size_t>(record - records)].Behavior;
             if (behavior == this)
                 return;
             state = behavior->m_Run;
@@ -1441,7 +1492,7 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
         ++top;
     };
     // Last record first, four a turn at offsets from one address.
-    OXBehaviorRunState* record = records + plan.Steps.size();
+    OXBehaviorRunState* record = records + plan.Records.size();
     for (; record - records >= 4; record -= 4) {
         visit(record - 1);
         visit(record - 2);
@@ -1466,7 +1517,7 @@ __attribute__((always_inline)) inline bool OXBehavior::FoldPlannedStack(OXBehavi
     if (!stack.IsEmpty())
         return false;
     // The room the fill would make.
-    stack.Reserve(m_GraphData->SubBehaviors.Size());
+    stack.Reserve(static_cast<int>(plan.Records.size()));
     OXBehaviorRunState* const records = plan.Records.data();
     OXBehaviorRunState* const end = records + plan.Records.size();
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
@@ -1816,7 +1867,8 @@ __attribute__((always_inline)) inline bool OXBehavior::StaysActiveAfterRun() con
     const OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
     if (plan && plan->Edition == graphEdits) {
         const OXBehaviorRunState* records = plan->Records.data();
-        const size_t count = plan->Steps.size();
+        // A record a step.
+        const size_t count = plan->Records.size();
         for (size_t at = 0; at < count; ++at) {
             const OXBehaviorRunState& state = records[at].Behavior ? records[at] : *plan->Steps[at].Behavior->m_Run;
             if (state.Flags & Pending)

@@ -11,7 +11,10 @@
 // remaking a form leaves nothing pointing at its old records. Any edit of
 // any graph makes every form stale (the count below moves); a stale form is
 // remade before the next step of its graph, never under a running one.
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "OXBehavior.h"
@@ -70,7 +73,69 @@ struct OXBehaviorGraphPlanEdge
 
 static_assert(sizeof(OXBehaviorGraphPlanEdge) == 16);
 
-struct OXBehaviorGraphPlan
+// One of the form's arrays, in the one block that holds them all (see
+// OXBehaviorGraphPlan::Block): its room is set once per compile and never
+// grows, so nothing that points into it moves while the form stands. A push
+// past the room fails as an allocation would.
+template <class T>
+class OXPlanArray
+{
+    static_assert(std::is_trivially_destructible_v<T>, "the block is freed without destroying its entries");
+
+public:
+    T* data() { return m_Data; }
+    const T* data() const { return m_Data; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    T& operator[](size_t index) { return m_Data[index]; }
+    const T& operator[](size_t index) const { return m_Data[index]; }
+    T* begin() { return m_Data; }
+    T* end() { return m_Data + m_Size; }
+    const T* begin() const { return m_Data; }
+    const T* end() const { return m_Data + m_Size; }
+    T& back() { return m_Data[m_Size - 1]; }
+    const T& back() const { return m_Data[m_Size - 1]; }
+
+    void push_back(const T& value)
+    {
+        if (m_Size == m_Room)
+            throw std::bad_alloc();
+        new (m_Data + m_Size) T(value);
+        ++m_Size;
+    }
+    void resize(size_t count)
+    {
+        if (count > m_Room)
+            throw std::bad_alloc();
+        for (size_t at = m_Size; at < count; ++at)
+            new (m_Data + at) T();
+        m_Size = static_cast<uint32_t>(count);
+    }
+    void assign(size_t count, const T& value)
+    {
+        if (count > m_Room)
+            throw std::bad_alloc();
+        for (size_t at = 0; at < count; ++at)
+            new (m_Data + at) T(value);
+        m_Size = static_cast<uint32_t>(count);
+    }
+    void clear() { m_Size = 0; }
+    // Room for count entries from at, which is aligned for them.
+    void Place(void* at, size_t count)
+    {
+        m_Data = static_cast<T*>(at);
+        m_Size = 0;
+        m_Room = static_cast<uint32_t>(count);
+    }
+
+private:
+    T* m_Data = nullptr;
+    uint32_t m_Size = 0;
+    uint32_t m_Room = 0;
+};
+
+// Aligned so that the fields every run reads fill its first two lines.
+struct alignas(64) OXBehaviorGraphPlan
 {
     // A sub-behaviour, in the graph's list order, with its outputs; its run
     // state is Records[its index] when that record's Behavior is set.
@@ -160,11 +225,28 @@ struct OXBehaviorGraphPlan
         bool Tracked;
     };
 
+    OXBehaviorGraphPlan() = default;
+    OXBehaviorGraphPlan(const OXBehaviorGraphPlan&) = delete;
+    OXBehaviorGraphPlan& operator=(const OXBehaviorGraphPlan&) = delete;
+    ~OXBehaviorGraphPlan() { FreeBlock(); }
+
     // What the start step, the crossings and the end of every run read
-    // comes first, on as few lines as the form's vectors allow; what only
-    // the rare paths read comes last.
+    // comes first, on the first two lines; what only the rare paths read
+    // comes last. The arrays share one block, laid out in the order a run
+    // reads them (see Block).
     uint64_t Edition = 0;
     uint64_t MarksSeen = ~uint64_t{ 0 };
+    // Sized once per compile: the pins and behaviours point into it.
+    OXPlanArray<OXBehaviorRunState> Records;
+    OXPlanArray<Output> Outputs;
+    OXPlanArray<Edge> Edges;
+    // The number of the current run, moved on at every start: the crossed
+    // marks the last run set in LinkRecords lapse with it. Never 0.
+    uint32_t Runs = 1;
+    // The start edge of the last link a crossing of this form set counting,
+    // Untracked for none: the end of a run tries it first for each counting
+    // link, and takes it only when that link's record is its.
+    uint32_t CountedSlot = Untracked;
     // Every link only this graph lists keeps its state in LinkRecords.
     bool KeepsTrackedLinks = false;
     // KeepsTrackedLinks, and no other graph lists any link: a start clears
@@ -175,35 +257,55 @@ struct OXBehaviorGraphPlan
     // nothing a run crosses pushes, so a start may leave its stack in the
     // records' in-stack flags (see OXBehavior::SettleFoldedStack).
     bool Folds = false;
-    // The number of the current run, moved on at every start: the crossed
-    // marks the last run set in LinkRecords lapse with it. Never 0.
-    uint32_t Runs = 1;
-    // The start edge of the last link a crossing of this form set counting,
-    // Untracked for none: the end of a run tries it first for each counting
-    // link, and takes it only when that link's record is its.
-    uint32_t CountedSlot = Untracked;
-    // StartEdges.size(), which every start adds to the links parsed.
-    int StartEdgeCount = 0;
-    // Sized once per compile: the pins and behaviours point into it.
-    std::vector<OXBehaviorRunState> Records;
-    std::vector<Step> Steps;
-    std::vector<Output> Outputs;
-    std::vector<Edge> Edges;
-    // One a start edge, sized once per compile: a tracked link's run state
-    // lives in the record of its start edge while the record's Link is set,
-    // its crossed mark in CrossedIn (the number of the run that set it).
-    std::vector<OXLinkRunState> LinkRecords;
-    std::vector<uint32_t> CrossedIn;
+    // OtherSources and Marked are not empty: a start reads this line only.
+    bool HasOtherSources = false;
+    bool HasMarks = false;
+    // One a start edge: a tracked link's crossed mark is CrossedIn (the
+    // number of the run that set it) while its record keeps its state.
+    OXPlanArray<uint32_t> CrossedIn;
+    // One a start edge: a tracked link's run state lives in the record of
+    // its start edge while the record's Link is set.
+    OXPlanArray<OXLinkRunState> LinkRecords;
+    // Its size is what every start adds to the links parsed.
+    OXPlanArray<StartEdge> StartEdges;
     // The start edges whose links this graph's runs marked crossed since its
     // last start where no record of this form keeps the link's state, and
     // the marks set elsewhere as counted then (MarksSeen; a form just made
-    // has seen no count).
+    // has seen no count). Rare, so kept apart from the block.
     std::vector<uint32_t> Marked;
-    std::vector<uint32_t> Shared;
     // The start edges, in order, whose source is not an output kept by one
     // of the records.
-    std::vector<uint32_t> OtherSources;
-    std::vector<StartEdge> StartEdges;
-    std::vector<OXBehaviorIO*> OutputPins;
-    std::vector<EdgeObject> EdgeObjects;
+    OXPlanArray<uint32_t> OtherSources;
+    OXPlanArray<Step> Steps;
+    OXPlanArray<uint32_t> Shared;
+    OXPlanArray<OXBehaviorIO*> OutputPins;
+    OXPlanArray<EdgeObject> EdgeObjects;
+
+    // The block of every array above, from Records on, 64-byte aligned:
+    // a run's lines follow each other, and the manager fetches them ahead
+    // as one range (BlockBytes long).
+    static constexpr size_t BlockAlignment = 64;
+    void* Block = nullptr;
+    size_t BlockBytes = 0;
+    // Empties every array and gives the block back.
+    void FreeBlock()
+    {
+        for (auto* array : { &CrossedIn, &OtherSources, &Shared })
+            array->Place(nullptr, 0);
+        Records.Place(nullptr, 0);
+        Outputs.Place(nullptr, 0);
+        Edges.Place(nullptr, 0);
+        LinkRecords.Place(nullptr, 0);
+        StartEdges.Place(nullptr, 0);
+        Steps.Place(nullptr, 0);
+        OutputPins.Place(nullptr, 0);
+        EdgeObjects.Place(nullptr, 0);
+        if (Block)
+            ::operator delete(Block, std::align_val_t{ BlockAlignment });
+        Block = nullptr;
+        BlockBytes = 0;
+    }
 };
+
+static_assert(offsetof(OXBehaviorGraphPlan, Edges) + sizeof(OXBehaviorGraphPlan::Edges) <= 64);
+static_assert(offsetof(OXBehaviorGraphPlan, StartEdges) + sizeof(OXBehaviorGraphPlan::StartEdges) <= 128);

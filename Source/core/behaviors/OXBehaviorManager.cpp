@@ -1,5 +1,6 @@
 #include "OXBehaviorManager.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "NuTimeProfiler.h"
@@ -20,6 +21,10 @@ constexpr int InitialNextFrameSlots = 8;
 // How many objects ahead of the run their lines are fetched.
 constexpr int FetchAhead = 2;
 constexpr int LineBytes = 64;
+// A compiled form's block is fetched four lines a turn, six turns at most:
+// a bigger graph runs long enough for the hardware to follow the rest.
+constexpr int FetchTurn = 4 * LineBytes;
+constexpr uint32_t MostBlockTurns = 6;
 // A mask: a hint of the same object is noted again one frame in NoteEvery + 1.
 constexpr uint32_t NoteEvery = 7;
 
@@ -217,15 +222,25 @@ void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
     // is missing names the object, fetched anyway.
     auto orObject = [object](const void* at) -> const void* { return at ? at : object; };
     lines.Object = object;
+    lines.Scripts = orObject(scripts);
+    lines.ScriptEntries = orObject(scripts ? scripts->Begin() : nullptr);
     lines.Script = orObject(script);
     lines.Graph = orObject(graph);
     lines.Plan = orObject(plan);
-    // The start's fill reads the records from the last one back; the
-    // hardware follows the rest of both arrays once their first line came.
-    lines.LastRecord = orObject(plan && !plan->Records.empty() ? &plan->Records.back() : nullptr);
-    lines.Edges = orObject(plan ? plan->Edges.data() : nullptr);
-    lines.Outputs = orObject(plan ? plan->Outputs.data() : nullptr);
-    lines.Crossed = orObject(plan ? plan->CrossedIn.data() : nullptr);
+    // Every run reads the records, the outputs and edges its crossings
+    // follow and sets crossed marks: the block up to the marks' end.
+    lines.Block = orObject(plan ? plan->Block : nullptr);
+    lines.BlockTurns = 0;
+    if (plan && plan->Block) {
+        const auto* block = static_cast<const char*>(plan->Block);
+        const auto* end = reinterpret_cast<const char*>(plan->CrossedIn.data() + plan->CrossedIn.size());
+        const auto turns = static_cast<uint32_t>((end - block + FetchTurn - 1) / FetchTurn);
+        lines.BlockTurns = turns < MostBlockTurns ? turns : MostBlockTurns;
+    }
+    // A link that counts is read again at the end of every run.
+    const bool counts = plan && plan->CountedSlot < plan->LinkRecords.size();
+    lines.CountedRecord = orObject(counts ? &plan->LinkRecords[plan->CountedSlot] : nullptr);
+    lines.CountedEdge = orObject(counts ? &plan->StartEdges[plan->CountedSlot] : nullptr);
     // The start fills the graph's own stack from its first entry.
     lines.Stack = orObject(graph ? graph->Stack.Begin() : nullptr);
 }
@@ -240,14 +255,51 @@ __attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(cons
     const char* script = static_cast<const char*>(lines.Script);
     __builtin_prefetch(object);
     __builtin_prefetch(object + LineBytes);
+    __builtin_prefetch(lines.Scripts);
+    __builtin_prefetch(lines.ScriptEntries);
     __builtin_prefetch(script);
     __builtin_prefetch(script + LineBytes);
+    const char* plan = static_cast<const char*>(lines.Plan);
     __builtin_prefetch(lines.Graph);
-    __builtin_prefetch(lines.Plan);
-    __builtin_prefetch(lines.LastRecord, 1);
-    __builtin_prefetch(lines.Edges);
-    __builtin_prefetch(lines.Outputs);
-    __builtin_prefetch(lines.Crossed, 1);
+    __builtin_prefetch(plan);
+    __builtin_prefetch(plan + LineBytes);
+    const char* block = static_cast<const char*>(lines.Block);
+    auto fetchTurn = [block](int turn) __attribute__((always_inline)) {
+        const char* at = block + turn * FetchTurn;
+        __builtin_prefetch(at, 1);
+        __builtin_prefetch(at + LineBytes, 1);
+        __builtin_prefetch(at + 2 * LineBytes, 1);
+        __builtin_prefetch(at + 3 * LineBytes, 1);
+    };
+    // Without a loop's count: one instruction a line.
+    static_assert(MostBlockTurns == 6);
+    switch (lines.BlockTurns) {
+    case 6:
+        fetchTurn(5);
+        [[fallthrough]];
+    case 5:
+        fetchTurn(4);
+        [[fallthrough]];
+    case 4:
+        fetchTurn(3);
+        [[fallthrough]];
+    case 3:
+        fetchTurn(2);
+        [[fallthrough]];
+    case 2:
+        fetchTurn(1);
+        [[fallthrough]];
+    case 1:
+        fetchTurn(0);
+        break;
+    default:
+        break;
+    }
+    __builtin_prefetch(lines.CountedRecord, 1);
+    // Its start edge's destination and behaviour, which may lie apart.
+    const char* countedEdge = static_cast<const char*>(lines.CountedEdge);
+    __builtin_prefetch(countedEdge + offsetof(OXBehaviorGraphPlan::StartEdge, Destination));
+    __builtin_prefetch(countedEdge + offsetof(OXBehaviorGraphPlan::StartEdge, ActivatedState));
     __builtin_prefetch(lines.Stack, 1);
 }
 

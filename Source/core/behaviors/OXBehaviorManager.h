@@ -82,14 +82,20 @@ protected:
     struct RunLines
     {
         const void* Object;
+        // The object's script array and its entries, read before the script.
+        const void* Scripts;
+        const void* ScriptEntries;
         const void* Script;
         const void* Graph;
         const void* Plan;
-        const void* LastRecord;
-        const void* Edges;
-        const void* Outputs;
-        const void* Crossed;
+        // The compiled form's block, of which the first BlockTurns turns of
+        // the fetch hold what every run reads.
+        const void* Block;
+        // What the end of a run reads for the link the form counted last.
+        const void* CountedRecord;
+        const void* CountedEdge;
         const void* Stack;
+        uint32_t BlockTurns;
     };
     void PrepareRunLines();
     static void NoteRunLines(OXBeObject* object, RunLines& lines);
