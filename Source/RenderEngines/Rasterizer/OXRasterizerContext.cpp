@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -315,12 +316,61 @@ namespace {
     return WideBoxVisibility(matrix, box, &screen, extents);
 }
 
+// SetTransformMatrix(OX_MATRIX_WORLD, world) and WideComputeBoxVisibility(
+// box, 0, extents) in one: the model-view product two rows a vector, the
+// same steps as MultiplyModelView's on each element, and both products
+// taken on from registers.
+[[gnu::target("avx")]] int WideSendWorldAndComputeBoxVisibility(OXRasterizerContext& context, const NuMatrix& world,
+                                                                const NuBbox& box, NuRect* extents)
+{
+    const __m256 world01 = _mm256_loadu_ps(world.Data[0]);
+    const __m256 world23 = _mm256_loadu_ps(world.Data[2]);
+    _mm256_storeu_ps(context.m_WorldMatrix.Data[0], world01);
+    _mm256_storeu_ps(context.m_WorldMatrix.Data[2], world23);
+    const NuMatrix& view = context.m_ViewMatrix;
+    if (MatrixRows(view).HasIdentityAxes() && MatrixRows(context.m_WorldMatrix).HasIdentityAxes()) {
+        MultiplyModelView(context.m_ModelViewMatrix, view, context.m_WorldMatrix);
+    } else {
+        __m256 viewRows[4];
+        BroadcastRows(viewRows, view);
+        const __m256 keepXYZ = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0));
+        const __m256 unitW = _mm256_setr_ps(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+        const __m256 product01 =
+            WeighRows(_mm256_mul_ps(_mm256_permute_ps(world01, 0x00), viewRows[0]), world01, viewRows);
+        const __m256 product23 =
+            WeighRows(_mm256_mul_ps(_mm256_permute_ps(world23, 0x00), viewRows[0]), world23, viewRows);
+        _mm256_storeu_ps(context.m_ModelViewMatrix.Data[0], _mm256_and_ps(product01, keepXYZ));
+        _mm256_storeu_ps(context.m_ModelViewMatrix.Data[2], _mm256_or_ps(_mm256_and_ps(product23, keepXYZ), unitW));
+    }
+    MultiplyWide(context.m_TotalMatrix, context.m_ModelViewMatrix, context.m_ProjectionMatrix);
+    context.m_MatrixValid |= OX_MATRIX_WORLDVIEWPROJ_VALID;
+    if (!extents)
+        return WideBoxVisibility(context.m_TotalMatrix, box, nullptr, nullptr);
+    const OXViewportData& viewport = context.m_ViewportData;
+    const NuRect screen(static_cast<float>(viewport.ViewX), static_cast<float>(viewport.ViewY),
+                        static_cast<float>(viewport.ViewX + viewport.ViewWidth),
+                        static_cast<float>(viewport.ViewY + viewport.ViewHeight));
+    return WideBoxVisibility(context.m_TotalMatrix, box, &screen, extents);
+}
+
 } // namespace
 
 // Sent world matrices take the product inline; this is it for other callers.
 void OXRasterizerContext::ModelViewProduct(NuMatrix& result, const NuMatrix& view, const NuMatrix& world)
 {
     MultiplyModelView(result, view, world);
+}
+
+int OXRasterizerContext::TakesOwnWorldBoxTest() const { return typeid(*this) == typeid(OXRasterizerContext); }
+
+int OXRasterizerContext::SendWorldAndComputeBoxVisibility(const NuMatrix& world, const NuBbox& box, NuRect* extents)
+{
+    if (&NuCoreKernels() == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
+        return WideSendWorldAndComputeBoxVisibility(*this, world, box, extents);
+    m_WorldMatrix = world;
+    MultiplyModelView(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
+    m_MatrixValid &= ~OX_MATRIX_WORLDVIEWPROJ_VALID;
+    return OXRasterizerContext::ComputeBoxVisibility(box, 0, extents);
 }
 
 template <class Desc>
