@@ -363,14 +363,26 @@ void OXRasterizerContext::ModelViewProduct(NuMatrix& result, const NuMatrix& vie
 
 int OXRasterizerContext::TakesOwnWorldBoxTest() const { return typeid(*this) == typeid(OXRasterizerContext); }
 
+namespace {
+
+// SendWorldAndComputeBoxVisibility without AVX, out of line: the usual way
+// then saves no registers.
+[[gnu::noinline]] int SendWorldAndComputeBoxVisibilityNarrow(OXRasterizerContext& context, const NuMatrix& world,
+                                                              const NuBbox& box, NuRect* extents)
+{
+    context.m_WorldMatrix = world;
+    MultiplyModelView(context.m_ModelViewMatrix, context.m_ViewMatrix, context.m_WorldMatrix);
+    context.m_MatrixValid &= ~OX_MATRIX_WORLDVIEWPROJ_VALID;
+    return context.OXRasterizerContext::ComputeBoxVisibility(box, 0, extents);
+}
+
+} // namespace
+
 int OXRasterizerContext::SendWorldAndComputeBoxVisibility(const NuMatrix& world, const NuBbox& box, NuRect* extents)
 {
     if (&NuCoreKernels() == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
         return WideSendWorldAndComputeBoxVisibility(*this, world, box, extents);
-    m_WorldMatrix = world;
-    MultiplyModelView(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
-    m_MatrixValid &= ~OX_MATRIX_WORLDVIEWPROJ_VALID;
-    return OXRasterizerContext::ComputeBoxVisibility(box, 0, extents);
+    return SendWorldAndComputeBoxVisibilityNarrow(*this, world, box, extents);
 }
 
 template <class Desc>

@@ -563,7 +563,7 @@ void ROX3dEntity::AppendDebugLine(ROXRenderContext* renderContext, int drawn, fl
     if (mirrored)
         ToggleInverseWinding(renderContext->GetRasterizerContext());
     if (flags & ExtentsRequested)
-        renderContext->AddExtents2D(&m_RenderExtents, this);
+        renderContext->AddPickEntry(m_RenderExtents, this);
     if (debugMode)
         AppendDebugLine(renderContext, 1, profiler->Current());
     return 1;
