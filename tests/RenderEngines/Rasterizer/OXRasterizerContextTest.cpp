@@ -640,7 +640,8 @@ TEST_F(OXRasterizerContextTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCal
             NuRect oneExtents = twoExtents;
             twoCalls.SetTransformMatrix(OX_MATRIX_WORLD, world);
             const int expected = twoCalls.ComputeBoxVisibility(box, 0, withExtents ? &twoExtents : nullptr);
-            const int answer = oneCall.SendWorldAndComputeBoxVisibility(world, box, withExtents ? &oneExtents : nullptr);
+            const int answer =
+                oneCall.SendWorldAndComputeBoxVisibility(world, box, withExtents ? &oneExtents : nullptr);
             ASSERT_EQ(answer, expected) << backEnd << " " << round;
             ASSERT_EQ(std::memcmp(&oneExtents, &twoExtents, sizeof oneExtents), 0) << backEnd << " " << round;
             ASSERT_EQ(std::memcmp(&oneCall.m_WorldMatrix, &twoCalls.m_WorldMatrix, sizeof(NuMatrix)), 0)

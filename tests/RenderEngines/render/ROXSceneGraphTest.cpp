@@ -2134,7 +2134,8 @@ public:
 // whether the total is valid.
 void AppendRasterizerState(std::vector<uint32_t>& states, const OXRasterizerContext& rasterizer)
 {
-    for (const NuMatrix* matrix : {&rasterizer.m_WorldMatrix, &rasterizer.m_ModelViewMatrix, &rasterizer.m_TotalMatrix}) {
+    for (const NuMatrix* matrix :
+         {&rasterizer.m_WorldMatrix, &rasterizer.m_ModelViewMatrix, &rasterizer.m_TotalMatrix}) {
         uint32_t bits[16];
         std::memcpy(bits, matrix->Data, sizeof bits);
         states.insert(states.end(), bits, bits + 16);
@@ -2195,7 +2196,8 @@ TEST_F(ROXSceneGraphTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCallsLeav
         const unsigned type = random() % 12;
         const unsigned kind = random() % 8;
         const NuBbox box = randomBox(kind == 4);
-        const int parent = index > 0 && random() % 4 == 0 ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
+        const int parent =
+            index > 0 && random() % 4 == 0 ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
         const int edit = random() % 6 == 0 && index > 0;
         const EditOnDraw editing = {nullptr, static_cast<int>(random() % count), static_cast<int>(random() % 4)};
         for (int which = 0; which < 2; ++which) {
