@@ -263,20 +263,22 @@ int ROX3dEntity::GetZOrder()
     if (m_SceneGraphNode && m_SceneGraphNode != staleNode)
         m_SceneGraphNode->StaleSlot();
     const int sendWorld = !(flags & WorldMatrixAlreadySent);
-    const auto sendAndTest = [&](const NuBbox& box) {
+    // boxOf gives the box to test once the world matrix is sent; the direct
+    // context takes both in one call (the box asks nothing of it).
+    const auto sendAndTest = [&](const auto& boxOf) {
         if (sendWorld && rasterizerContext == directRasterizer) {
             if (worldSent)
                 *worldSent = 1;
-            return rasterizerContext->SendWorldAndComputeBoxVisibility(m_WorldMatrix, box, extents);
+            return rasterizerContext->SendWorldAndComputeBoxVisibility(m_WorldMatrix, boxOf(), extents);
         }
         if (sendWorld)
             renderContext->SetWorldTransformationMatrix(m_WorldMatrix);
-        return rasterizerContext->ComputeBoxVisibility(box, 0, extents);
+        return rasterizerContext->ComputeBoxVisibility(boxOf(), 0, extents);
     };
     int visibility = BoxOutside;
     const uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
     if ((m_StateFlags & userBox) == userBox) {
-        visibility = sendAndTest(m_LocalBoundingBox);
+        visibility = sendAndTest([&]() -> const NuBbox& { return m_LocalBoundingBox; });
     } else if (m_CurrentMesh) {
         if (m_CurrentMesh->GetVertexCount() == 0)
             return 0;
@@ -284,10 +286,10 @@ int ROX3dEntity::GetZOrder()
             m_StateFlags &= ~OX_3DENTITY_STATE_BOXESUPTODATE;
             InvalidateNodeBox();
         }
-        // (The mesh's box is read before the matrix is sent: it asks nothing
-        // of the rasterizer.)
-        const NuBbox* meshBox = m_Skin ? &m_LocalBoundingBox : m_CurrentMesh->GetLocalBox();
-        visibility = sendAndTest(meshBox ? *meshBox : m_LocalBoundingBox);
+        visibility = sendAndTest([&]() -> const NuBbox& {
+            const NuBbox* meshBox = m_Skin ? &m_LocalBoundingBox : m_CurrentMesh->GetLocalBox();
+            return meshBox ? *meshBox : m_LocalBoundingBox;
+        });
     } else {
         renderContext->SetWorldTransformationMatrix(m_WorldMatrix);
         float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
