@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -186,18 +187,16 @@ namespace {
 // changes no bit for the reason the kernel gives: a NaN position drops out
 // against the search start first, and no position is -0. A box flat in z
 // takes its four corners twice. Extents are written only with a screen.
-[[gnu::target("avx"), gnu::always_inline]] inline int WideBoxVisibility(const NuMatrix& matrix, const NuBbox& box,
-                                                                        const NuRect* screen, NuRect* extents)
+// (Here on the matrix's rows, as loaded or as just made.)
+[[gnu::target("avx"), gnu::always_inline]] inline int WideBoxVisibilityOfRows(__m128 row0, __m128 row1, __m128 row2,
+                                                                              __m128 row3, const NuBbox& box,
+                                                                              const NuRect* screen, NuRect* extents)
 {
     constexpr float searchStart = NuCoreKernelsCommon::kSearchStart;
     if (screen)
         *extents = NuRect(searchStart, searchStart, -searchStart, -searchStart);
     if (box.Min.x > box.Max.x || box.Min.y > box.Max.y || box.Min.z > box.Max.z)
         return 0;
-    const __m128 row0 = _mm_loadu_ps(matrix.Data[0]);
-    const __m128 row1 = _mm_loadu_ps(matrix.Data[1]);
-    const __m128 row2 = _mm_loadu_ps(matrix.Data[2]);
-    const __m128 row3 = _mm_loadu_ps(matrix.Data[3]);
     __m128 origin = _mm_mul_ps(_mm_set1_ps(box.Min.x), row0);
     origin = _mm_add_ps(origin, _mm_mul_ps(_mm_set1_ps(box.Min.y), row1));
     origin = _mm_add_ps(origin, _mm_mul_ps(_mm_set1_ps(box.Min.z), row2));
@@ -292,6 +291,13 @@ namespace {
     return (orFlags & ClipOutMask) ? 1 : 2;
 }
 
+[[gnu::target("avx"), gnu::always_inline]] inline int WideBoxVisibility(const NuMatrix& matrix, const NuBbox& box,
+                                                                        const NuRect* screen, NuRect* extents)
+{
+    return WideBoxVisibilityOfRows(_mm_loadu_ps(matrix.Data[0]), _mm_loadu_ps(matrix.Data[1]),
+                                   _mm_loadu_ps(matrix.Data[2]), _mm_loadu_ps(matrix.Data[3]), box, screen, extents);
+}
+
 // ComputeBoxVisibility where the box test is WideBoxVisibility, in one
 // call: the same product, made where it is not valid, and the same screen.
 [[gnu::target("avx")]] int WideComputeBoxVisibility(OXRasterizerContext& context, const NuBbox& box, int worldSpace,
@@ -315,12 +321,94 @@ namespace {
     return WideBoxVisibility(matrix, box, &screen, extents);
 }
 
+// SetTransformMatrix(OX_MATRIX_WORLD, world) and WideComputeBoxVisibility(
+// box, 0, extents) in one: the model-view product two rows a vector, the
+// same steps as MultiplyModelView's on each element, and each product taken
+// on from registers, not read back from what was just stored.
+[[gnu::target("avx")]] int WideSendWorldAndComputeBoxVisibility(OXRasterizerContext& context, const NuMatrix& world,
+                                                                const NuBbox& box, NuRect* extents)
+{
+    const __m256 world01 = _mm256_loadu_ps(world.Data[0]);
+    const __m256 world23 = _mm256_loadu_ps(world.Data[2]);
+    _mm256_storeu_ps(context.m_WorldMatrix.Data[0], world01);
+    _mm256_storeu_ps(context.m_WorldMatrix.Data[2], world23);
+    const NuMatrix& view = context.m_ViewMatrix;
+    __m256 modelView01;
+    __m256 modelView23;
+    if (MatrixRows(view).HasIdentityAxes() && MatrixRows(context.m_WorldMatrix).HasIdentityAxes()) {
+        MultiplyModelView(context.m_ModelViewMatrix, view, context.m_WorldMatrix);
+        modelView01 = _mm256_loadu_ps(context.m_ModelViewMatrix.Data[0]);
+        modelView23 = _mm256_loadu_ps(context.m_ModelViewMatrix.Data[2]);
+    } else {
+        __m256 viewRows[4];
+        BroadcastRows(viewRows, view);
+        const __m256 keepXYZ = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0));
+        const __m256 unitW = _mm256_setr_ps(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+        const __m256 product01 =
+            WeighRows(_mm256_mul_ps(_mm256_permute_ps(world01, 0x00), viewRows[0]), world01, viewRows);
+        const __m256 product23 =
+            WeighRows(_mm256_mul_ps(_mm256_permute_ps(world23, 0x00), viewRows[0]), world23, viewRows);
+        modelView01 = _mm256_and_ps(product01, keepXYZ);
+        modelView23 = _mm256_or_ps(_mm256_and_ps(product23, keepXYZ), unitW);
+        _mm256_storeu_ps(context.m_ModelViewMatrix.Data[0], modelView01);
+        _mm256_storeu_ps(context.m_ModelViewMatrix.Data[2], modelView23);
+    }
+    // MultiplyWide's steps on the rows at hand.
+    __m256 projectionRows[4];
+    BroadcastRows(projectionRows, context.m_ProjectionMatrix);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 total01 = WeighRows(
+        _mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(modelView01, 0x00), projectionRows[0])), modelView01,
+        projectionRows);
+    const __m256 total23 = WeighRows(
+        _mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(modelView23, 0x00), projectionRows[0])), modelView23,
+        projectionRows);
+    _mm256_storeu_ps(context.m_TotalMatrix.Data[0], total01);
+    _mm256_storeu_ps(context.m_TotalMatrix.Data[2], total23);
+    context.m_MatrixValid |= OX_MATRIX_WORLDVIEWPROJ_VALID;
+    const __m128 row0 = _mm256_castps256_ps128(total01);
+    const __m128 row1 = _mm256_extractf128_ps(total01, 1);
+    const __m128 row2 = _mm256_castps256_ps128(total23);
+    const __m128 row3 = _mm256_extractf128_ps(total23, 1);
+    if (!extents)
+        return WideBoxVisibilityOfRows(row0, row1, row2, row3, box, nullptr, nullptr);
+    const OXViewportData& viewport = context.m_ViewportData;
+    const NuRect screen(static_cast<float>(viewport.ViewX), static_cast<float>(viewport.ViewY),
+                        static_cast<float>(viewport.ViewX + viewport.ViewWidth),
+                        static_cast<float>(viewport.ViewY + viewport.ViewHeight));
+    return WideBoxVisibilityOfRows(row0, row1, row2, row3, box, &screen, extents);
+}
+
 } // namespace
 
 // Sent world matrices take the product inline; this is it for other callers.
 void OXRasterizerContext::ModelViewProduct(NuMatrix& result, const NuMatrix& view, const NuMatrix& world)
 {
     MultiplyModelView(result, view, world);
+}
+
+int OXRasterizerContext::TakesOwnWorldBoxTest() const { return typeid(*this) == typeid(OXRasterizerContext); }
+
+namespace {
+
+// SendWorldAndComputeBoxVisibility without AVX, out of line: the usual way
+// then saves no registers.
+[[gnu::noinline]] int SendWorldAndComputeBoxVisibilityNarrow(OXRasterizerContext& context, const NuMatrix& world,
+                                                              const NuBbox& box, NuRect* extents)
+{
+    context.m_WorldMatrix = world;
+    MultiplyModelView(context.m_ModelViewMatrix, context.m_ViewMatrix, context.m_WorldMatrix);
+    context.m_MatrixValid &= ~OX_MATRIX_WORLDVIEWPROJ_VALID;
+    return context.OXRasterizerContext::ComputeBoxVisibility(box, 0, extents);
+}
+
+} // namespace
+
+int OXRasterizerContext::SendWorldAndComputeBoxVisibility(const NuMatrix& world, const NuBbox& box, NuRect* extents)
+{
+    if (&NuCoreKernels() == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
+        return WideSendWorldAndComputeBoxVisibility(*this, world, box, extents);
+    return SendWorldAndComputeBoxVisibilityNarrow(*this, world, box, extents);
 }
 
 template <class Desc>

@@ -104,6 +104,13 @@ public:
     // The model-view matrix of a world matrix: Nu3DMultiplyMatrix(result,
     // view, world) to the bit, in fewer steps.
     static void ModelViewProduct(NuMatrix& result, const NuMatrix& view, const NuMatrix& world);
+    // Whether this context's class is this one, which makes the two steps
+    // below its own way.
+    int TakesOwnWorldBoxTest() const;
+    // SetTransformMatrix(OX_MATRIX_WORLD, world) then ComputeBoxVisibility(
+    // box, 0, extents) as this class makes them, without the calls through
+    // the class: for contexts whose TakesOwnWorldBoxTest holds.
+    int SendWorldAndComputeBoxVisibility(const NuMatrix& world, const NuBbox& box, NuRect* extents);
     OXRasterizer* GetRasterizer() const;
     // What a texture stage was last given through SetTexture and
     // SetTextureStageState, for callers that put back what they change: a

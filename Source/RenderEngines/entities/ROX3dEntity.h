@@ -137,6 +137,10 @@ public:
         uint32_t RenderFlags = 0;
         float OwnTime = 0.0f;
         NuTimeProfiler Stopwatch;
+        // RasterizerContext where the render context's and the rasterizer
+        // context's classes are the engine's own, which send a world matrix
+        // and test a box as SendWorldAndComputeBoxVisibility does; else null.
+        OXRasterizerContext* DirectRasterizer = nullptr;
     };
     // Both in one call, as the walk runs them: where TestInViewForWalk
     // answers 1, the walk's own time so far is added to OwnTime, the entity
@@ -312,7 +316,10 @@ protected:
     void MergeSkinBox();
     // The bodies of IsInViewFrustum and Render on the engine's render
     // context, shared with the culling walk's route.
-    int FrustumTest(ROXRenderContext* renderContext, uint32_t flags, const OXSceneCullNode* staleNode);
+    // directRasterizer: as WalkDraw's, or null; worldSent, where not null,
+    // is set when the world matrix was sent to it and nothing else since.
+    int FrustumTest(ROXRenderContext* renderContext, uint32_t flags, const OXSceneCullNode* staleNode,
+                    const OXRasterizerContext* directRasterizer = nullptr, int* worldSent = nullptr);
     int Draw(ROXRenderContext* renderContext, uint32_t flags);
     // IsToBeRenderedLast's body.
     int RendersLast();

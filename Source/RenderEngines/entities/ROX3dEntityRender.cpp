@@ -245,7 +245,8 @@ int ROX3dEntity::GetZOrder()
 // IsInViewFrustum on the engine's render context; staleNode, where not
 // null, is a node whose slot its caller has just made stale.
 [[gnu::always_inline]] inline int ROX3dEntity::FrustumTest(ROXRenderContext* renderContext, uint32_t flags,
-                                                           const OXSceneCullNode* staleNode)
+                                                           const OXSceneCullNode* staleNode,
+                                                           const OXRasterizerContext* directRasterizer, int* worldSent)
 {
     OXRasterizerContext* rasterizerContext = renderContext->GetRasterizerContext();
     if (!rasterizerContext)
@@ -262,12 +263,22 @@ int ROX3dEntity::GetZOrder()
     if (m_SceneGraphNode && m_SceneGraphNode != staleNode)
         m_SceneGraphNode->StaleSlot();
     const int sendWorld = !(flags & WorldMatrixAlreadySent);
+    // boxOf gives the box to test once the world matrix is sent; the direct
+    // context takes both in one call (the box asks nothing of it).
+    const auto sendAndTest = [&](const auto& boxOf) {
+        if (sendWorld && rasterizerContext == directRasterizer) {
+            if (worldSent)
+                *worldSent = 1;
+            return rasterizerContext->SendWorldAndComputeBoxVisibility(m_WorldMatrix, boxOf(), extents);
+        }
+        if (sendWorld)
+            renderContext->SetWorldTransformationMatrix(m_WorldMatrix);
+        return rasterizerContext->ComputeBoxVisibility(boxOf(), 0, extents);
+    };
     int visibility = BoxOutside;
     const uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
     if ((m_StateFlags & userBox) == userBox) {
-        if (sendWorld)
-            renderContext->SetWorldTransformationMatrix(m_WorldMatrix);
-        visibility = rasterizerContext->ComputeBoxVisibility(m_LocalBoundingBox, 0, extents);
+        visibility = sendAndTest([&]() -> const NuBbox& { return m_LocalBoundingBox; });
     } else if (m_CurrentMesh) {
         if (m_CurrentMesh->GetVertexCount() == 0)
             return 0;
@@ -275,10 +286,10 @@ int ROX3dEntity::GetZOrder()
             m_StateFlags &= ~OX_3DENTITY_STATE_BOXESUPTODATE;
             InvalidateNodeBox();
         }
-        if (sendWorld)
-            renderContext->SetWorldTransformationMatrix(m_WorldMatrix);
-        const NuBbox* meshBox = m_Skin ? &m_LocalBoundingBox : m_CurrentMesh->GetLocalBox();
-        visibility = rasterizerContext->ComputeBoxVisibility(meshBox ? *meshBox : m_LocalBoundingBox, 0, extents);
+        visibility = sendAndTest([&]() -> const NuBbox& {
+            const NuBbox* meshBox = m_Skin ? &m_LocalBoundingBox : m_CurrentMesh->GetLocalBox();
+            return meshBox ? *meshBox : m_LocalBoundingBox;
+        });
     } else {
         renderContext->SetWorldTransformationMatrix(m_WorldMatrix);
         float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -554,7 +565,7 @@ void ROX3dEntity::AppendDebugLine(ROXRenderContext* renderContext, int drawn, fl
     if (mirrored)
         ToggleInverseWinding(renderContext->GetRasterizerContext());
     if (flags & ExtentsRequested)
-        renderContext->AddExtents2D(&m_RenderExtents, this);
+        renderContext->AddPickEntry(m_RenderExtents, this);
     if (debugMode)
         AppendDebugLine(renderContext, 1, profiler->Current());
     return 1;
@@ -571,14 +582,18 @@ int ROX3dEntity::TestAndDrawForWalk(WalkDraw& walk, const OXSceneCullNode* stale
 {
     ROXRenderContext* renderContext = walk.RenderContext;
     uint32_t flags = walk.RenderFlags;
-    if (!FrustumTest(renderContext, flags, staleNode))
+    int worldSent = 0;
+    if (!FrustumTest(renderContext, flags, staleNode, walk.DirectRasterizer, &worldSent))
         return 0;
     if (RendersLast())
         return 2;
     walk.OwnTime += walk.Stopwatch.Current();
+    // The direct context holds the matrix the test has just sent it, bit for
+    // bit: nothing since has met the rasterizer.
     if ((m_StateFlags & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
         !(renderContext->m_InTransparentPass && renderContext->m_Sprite3DBatches.Size() > 0) &&
-        walk.RasterizerContext && OXSameMatrixBits(walk.RasterizerContext->m_WorldMatrix, m_WorldMatrix))
+        walk.RasterizerContext &&
+        (worldSent || OXSameMatrixBits(walk.RasterizerContext->m_WorldMatrix, m_WorldMatrix)))
         flags |= WorldMatrixAlreadySent;
     Draw(renderContext, flags);
     walk.Stopwatch.Reset();

@@ -387,6 +387,8 @@ public:
     int RectPick(NuRect& rect, XObjectPointerArray* result, int fullyInside = 1) override;
     ROX2dEntity* Pick2D(const Nu2DVector& point) override;
     void AddExtents2D(NuRect* rect, ROX3dEntity* entity);
+    // AddExtents2D(&rect, entity) for an entity, inline: its pick entry.
+    void AddPickEntry(const NuRect& rect, ROX3dEntity* entity) { m_PickList.PushBack(ROXPickListEntry{rect, entity}); }
     ROX3dEntity* PickEntity(const Nu2DVector& point, ROXIntersectionDesc* description, ROX3dEntity* filter,
                             int ignoreUnpickable);
 

@@ -179,10 +179,7 @@ void ROXRenderContext::AddExtents2D(NuRect* rect, ROX3dEntity* entity)
     if (!rect)
         return;
     if (entity) {
-        ROXPickListEntry entry;
-        entry.Rect = *rect;
-        entry.Entity = entity;
-        m_PickList.PushBack(entry);
+        AddPickEntry(*rect, entity);
         return;
     }
     if (rect->left < m_ObjectsExtents.left)

@@ -552,6 +552,9 @@ void OXSceneCullNode::RenderHierarchy(ROXRenderContext* renderContext, uint32_t 
     Walk walk;
     walk.RenderContext = renderContext;
     walk.RasterizerContext = renderContext->GetRasterizerContext();
+    if (walk.RasterizerContext && typeid(*renderContext) == typeid(ROXRenderContext) &&
+        walk.RasterizerContext->TakesOwnWorldBoxTest())
+        walk.DirectRasterizer = walk.RasterizerContext;
     walk.Root = this;
     walk.RenderFlags = renderFlags;
     walk.ContextMask = renderContext->GetRenderContextMask();

@@ -562,6 +562,103 @@ TEST_F(OXRasterizerContextTest, BoxVisibilityAnswersAsTheKernelOnEveryBackEnd)
     NuSetSIMDOverride(previous);
 }
 
+// The world matrix sent and the box tested in one call leave what the two
+// calls leave, on every back end: the answer, the extents and every matrix
+// to the bit, and the same valid products; only the class's own way takes it.
+TEST_F(OXRasterizerContextTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCallsLeave)
+{
+    EXPECT_FALSE(context->TakesOwnWorldBoxTest());
+    OXRasterizerContext own(driver);
+    EXPECT_TRUE(own.TakesOwnWorldBoxTest());
+    std::mt19937 random(53);
+    std::uniform_real_distribution<float> value(-6.0f, 6.0f);
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, infinity, -infinity, std::nanf(""), 1e-40f, 3e38f, -3e38f};
+    const auto entry = [&] { return random() % 24 == 0 ? special[random() % std::size(special)] : value(random); };
+    const auto identityAxes = [&](NuMatrix& matrix) {
+        matrix.SetIdentity();
+        matrix.SetPosition(NuVector(entry(), entry(), entry()));
+        // Now and then an axis element that compares equal to the identity's.
+        if (random() % 4 == 0)
+            matrix.Data[random() % 3][random() % 4] = -0.0f;
+    };
+    const int previous = NuGetSIMDOverride();
+    for (const int backEnd : {NU_SIMD_BACKEND_NONE, NU_SIMD_BACKEND_SSE2, NU_SIMD_BACKEND_AVX}) {
+        ASSERT_EQ(NuSetSIMDOverride(backEnd), 1);
+        OXRasterizerContext twoCalls(driver);
+        OXRasterizerContext oneCall(driver);
+        int answers[3] = {};
+        for (int round = 0; round < 12000; ++round) {
+            if (round % 16 == 0) {
+                NuMatrix view;
+                NuMatrix projection;
+                if (random() % 3 == 0) {
+                    identityAxes(view);
+                } else {
+                    for (auto& row : view.Data)
+                        for (float& element : row)
+                            element = entry();
+                }
+                projection.Data[0][0] = 1.0f + value(random) * 0.1f;
+                projection.Data[1][1] = 1.3f;
+                projection.Data[2][2] = 1.0f;
+                projection.Data[2][3] = 1.0f;
+                projection.Data[3][2] = -0.5f;
+                projection.Data[3][3] = random() % 4 == 0 ? entry() : 0.0f;
+                OXViewportData viewport;
+                viewport.ViewX = static_cast<int>(random() % 64) - 16;
+                viewport.ViewY = static_cast<int>(random() % 64);
+                viewport.ViewWidth = 1 + static_cast<int>(random() % 1024);
+                viewport.ViewHeight = 1 + static_cast<int>(random() % 768);
+                // The products valid or not beforehand.
+                const bool updated = random() % 2 != 0;
+                for (OXRasterizerContext* target : {&twoCalls, &oneCall}) {
+                    target->SetTransformMatrix(OX_MATRIX_VIEW, view);
+                    target->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
+                    target->SetViewport(&viewport);
+                    if (updated)
+                        target->UpdateMatrices(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
+                }
+            }
+            NuMatrix world;
+            if (random() % 2) {
+                identityAxes(world);
+            } else {
+                for (auto& row : world.Data)
+                    for (float& element : row)
+                        element = entry();
+            }
+            NuVector minimum(entry(), entry(), entry());
+            NuVector maximum = minimum + NuVector(value(random) + 2.0f, value(random) + 2.0f, value(random) + 2.0f);
+            if (random() % 6 == 0)
+                maximum.z = minimum.z;
+            if (random() % 40 == 0)
+                maximum.y = minimum.y - 1.0f;
+            const NuBbox box(minimum, maximum);
+            const bool withExtents = random() % 4 != 0;
+            NuRect twoExtents(1.0f, 2.0f, 3.0f, 4.0f);
+            NuRect oneExtents = twoExtents;
+            twoCalls.SetTransformMatrix(OX_MATRIX_WORLD, world);
+            const int expected = twoCalls.ComputeBoxVisibility(box, 0, withExtents ? &twoExtents : nullptr);
+            const int answer =
+                oneCall.SendWorldAndComputeBoxVisibility(world, box, withExtents ? &oneExtents : nullptr);
+            ASSERT_EQ(answer, expected) << backEnd << " " << round;
+            ASSERT_EQ(std::memcmp(&oneExtents, &twoExtents, sizeof oneExtents), 0) << backEnd << " " << round;
+            ASSERT_EQ(std::memcmp(&oneCall.m_WorldMatrix, &twoCalls.m_WorldMatrix, sizeof(NuMatrix)), 0)
+                << backEnd << " " << round;
+            ASSERT_TRUE(SameBitsOrBothNaN(oneCall.m_ModelViewMatrix, twoCalls.m_ModelViewMatrix))
+                << backEnd << " " << round;
+            ASSERT_TRUE(SameBitsOrBothNaN(oneCall.m_TotalMatrix, twoCalls.m_TotalMatrix)) << backEnd << " " << round;
+            ASSERT_EQ(oneCall.m_MatrixValid, twoCalls.m_MatrixValid) << backEnd << " " << round;
+            ++answers[answer];
+        }
+        EXPECT_GT(answers[0], 500) << backEnd;
+        EXPECT_GT(answers[1], 500) << backEnd;
+        EXPECT_GT(answers[2], 200) << backEnd;
+    }
+    NuSetSIMDOverride(previous);
+}
+
 TEST_F(OXRasterizerContextTest, DynamicVertexBufferIsReusedUntilItIsTooSmall)
 {
     const int slot = context->GetDynamicVertexBuffer(NU_VF_POSITIONRHW | NU_VF_DIFFUSE, 10, 20, 0);

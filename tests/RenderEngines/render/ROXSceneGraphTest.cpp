@@ -2112,6 +2112,179 @@ TEST_F(ROXSceneGraphTest, InViewLeavesTakenByTheirParentLeaveWhatThePlainRouteLe
     EXPECT_GT(inViewLeaves, 100 * 60);
 }
 
+// Where the render and rasterizer contexts are the engine's own classes the
+// walk sends a leaf's world matrix and tests its box in one call to the
+// rasterizer: against twins whose rasterizer's class only forwards the
+// matrix (so takes the two calls), on the same scene of boxes, meshes,
+// subclasses and callbacks that move, hide, reshape or turn transparent
+// other entities, frame after frame. Each draw must meet the same
+// rasterizer matrices to the bit, and the walks leave the same.
+namespace {
+
+class ForwardingRasterizer : public OXRasterizerContext
+{
+public:
+    int SetTransformMatrix(int type, const NuMatrix& matrix) override
+    {
+        return OXRasterizerContext::SetTransformMatrix(type, matrix);
+    }
+};
+
+// The rasterizer's world, model-view and total matrices, bit for bit, and
+// whether the total is valid.
+void AppendRasterizerState(std::vector<uint32_t>& states, const OXRasterizerContext& rasterizer)
+{
+    for (const NuMatrix* matrix :
+         {&rasterizer.m_WorldMatrix, &rasterizer.m_ModelViewMatrix, &rasterizer.m_TotalMatrix}) {
+        uint32_t bits[16];
+        std::memcpy(bits, matrix->Data, sizeof bits);
+        states.insert(states.end(), bits, bits + 16);
+    }
+    states.push_back(rasterizer.m_MatrixValid & OX_MATRIX_WORLDVIEWPROJ_VALID);
+}
+
+// Each twin's draws with the rasterizer's state each met.
+RouteTwin* g_StateTwins[2] = {};
+std::vector<uint32_t> g_DrawStates[2];
+
+void LogDrawState(OXRenderContext* renderContext, OXRenderObject* object, void* argument)
+{
+    auto* twin = static_cast<RouteTwin*>(argument);
+    twin->Drawn.push_back(IndexIn(*twin, object));
+    AppendRasterizerState(g_DrawStates[twin == g_StateTwins[1] ? 1 : 0],
+                          *static_cast<ROXRenderContext*>(renderContext)->m_RasterizerContext);
+}
+
+} // namespace
+
+TEST_F(ROXSceneGraphTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCallsLeave)
+{
+    OXRasterizerContext own;
+    ForwardingRasterizer forwarding;
+    ASSERT_TRUE(own.TakesOwnWorldBoxTest());
+    ASSERT_FALSE(forwarding.TakesOwnWorldBoxTest());
+    OXRasterizerContext* rasterizers[2] = {&own, &forwarding};
+    NuMatrix projection;
+    projection[2][2] = 100.0f / 99.0f;
+    projection[2][3] = 1.0f;
+    projection[3][2] = -projection[2][2];
+    projection[3][3] = 0.0f;
+
+    RouteTwin twins[2];
+    const int count = 200;
+    std::vector<EditOnDraw> edits[2];
+    std::mt19937 random(9127);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto randomBox = [&](int flat) {
+        const NuVector low(uniform(-3, 0), uniform(-3, 0), uniform(-3, 0));
+        return NuBbox(low, NuVector(low.x + uniform(0, 3), low.y + uniform(0, 3), flat ? low.z : low.z + uniform(0, 3)));
+    };
+    for (int which = 0; which < 2; ++which) {
+        RouteTwin& twin = twins[which];
+        rasterizers[which]->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = rasterizers[which];
+        twin.Context->m_ProjectionMatrix = projection;
+        rasterizers[which]->SetViewport(&twin.Context->m_Viewport);
+        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
+        twin.Top = Attached<ROX3dEntity>(twin.Context);
+        g_StateTwins[which] = &twin;
+        FurnishRouteTwin(twin, NuVector(-0.5f, -1.0f, -1.0f), NuVector(1.5f, 1.0f, 2.0f));
+        edits[which].resize(count);
+    }
+    for (int index = 0; index < count; ++index) {
+        const unsigned type = random() % 12;
+        const unsigned kind = random() % 8;
+        const NuBbox box = randomBox(kind == 4);
+        const int parent =
+            index > 0 && random() % 4 == 0 ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
+        const int edit = random() % 6 == 0 && index > 0;
+        const EditOnDraw editing = {nullptr, static_cast<int>(random() % count), static_cast<int>(random() % 4)};
+        for (int which = 0; which < 2; ++which) {
+            RouteTwin& twin = twins[which];
+            ROX3dEntity* entity = nullptr;
+            switch (type) {
+            case 8:
+            case 9: entity = Attached<ROX3dObject>(twin.Context); break;
+            case 10: entity = Attached<DrawnLastEntity>(twin.Context); break;
+            case 11: entity = Attached<AlwaysInViewEntity>(twin.Context); break;
+            default: entity = Attached<ROX3dEntity>(twin.Context); break;
+            }
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            EditOnDraw& editOf = edits[which][static_cast<size_t>(index)];
+            editOf = editing;
+            editOf.Twin = &twin;
+            if (kind == 1 || kind == 3) {
+                entity->SetCurrentMesh(twin.Mesh);
+                entity->AddPreRenderCallback(LogDrawState, &twin);
+                if (kind == 3)
+                    entity->SetRenderLast(1);
+            } else if (kind == 6 || kind == 7) {
+                entity->SetCurrentMesh(twin.Mesh);
+                if (kind == 6)
+                    entity->SetBoundingBox(&box, 1);
+                entity->SetRenderCallback(LogDrawState, &twin);
+            } else {
+                if (kind != 2)
+                    entity->SetBoundingBox(&box, 1);
+                if (edit)
+                    entity->SetRenderCallback(EditSceneOnDraw, &editOf);
+                else
+                    entity->SetRenderCallback(LogDrawState, &twin);
+            }
+            entity->SetParent(parent >= 0 ? twin.Entities[static_cast<size_t>(parent)] : twin.Top, 0);
+            twin.Entities.push_back(entity);
+        }
+    }
+
+    size_t draws = 0;
+    const uint32_t flagSets[3] = {0xFF, 0, 0x100};
+    float yaw = 0.0f;
+    for (int frame = 0; frame < 90; ++frame) {
+        const int steps = frame == 0 ? 0 : static_cast<int>(random() % 8);
+        for (int step = 0; step < steps; ++step) {
+            const int target = static_cast<int>(random() % count);
+            const unsigned change = random() % 5;
+            const float a = uniform(-60, 60), b = uniform(-60, 60), c = uniform(-20, 90);
+            const NuBbox box = randomBox(0);
+            for (RouteTwin& twin : twins) {
+                ROX3dEntity* entity = twin.Entities[static_cast<size_t>(target)];
+                switch (change) {
+                case 0: entity->SetPosition(a, b, c); break;
+                case 1: entity->Rotate(a, b, 1.0f, c * 0.05f); break;
+                case 2: entity->Show(a > 20 ? OX_HIERARCHICALHIDE : a > 0 ? OX_HIDE : OX_SHOW); break;
+                case 3: entity->SetBoundingBox(a > 40 ? nullptr : &box, 1); break;
+                default: entity->SetRenderLast(a > 0 ? 1 : 0); break;
+                }
+            }
+        }
+        yaw += random() % 10 == 0 ? uniform(-3.14f, 3.14f) : uniform(-0.05f, 0.05f);
+        NuMatrix view = YawView(yaw);
+        view.Data[3][2] = frame % 7 == 0 ? uniform(-10, 30) : 5.0f;
+        const uint32_t flags = flagSets[frame % 3];
+        RouteResult results[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            const int which = (pass + frame) % 2;
+            RouteTwin& twin = twins[which];
+            twin.Drawn.clear();
+            g_DrawStates[which].clear();
+            twin.Context->m_PickList.Clear();
+            rasterizers[which]->SetTransformMatrix(OX_MATRIX_VIEW, view);
+            rasterizers[which]->SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Root->RenderHierarchy(twin.Context, flags);
+            ReadRouteResult(twin, {}, m_Root, results[which]);
+            AppendRasterizerState(g_DrawStates[which], *rasterizers[which]);
+        }
+        ASSERT_EQ(results[1].Drawn, results[0].Drawn) << "frame " << frame;
+        ASSERT_EQ(g_DrawStates[1], g_DrawStates[0]) << "frame " << frame;
+        ASSERT_TRUE(results[1] == results[0]) << "frame " << frame;
+        draws += results[0].Drawn.size();
+    }
+    g_StateTwins[0] = g_StateTwins[1] = nullptr;
+    // Most frames drew leaves, or the comparison proves little.
+    EXPECT_GT(draws, 90u * 40u);
+}
+
 // The walk takes world boxes with the axes side by side, and a moved leaf's
 // box is written straight to its slot lane; both must be the boxes of the
 // axis-by-axis loop to the bit, infinities, zeros' signs and denormals
