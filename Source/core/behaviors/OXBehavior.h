@@ -368,12 +368,12 @@ public:
     }
     // GetInputSource of inputs 0 to count - 1 (count at most
     // OXInputSourceCache::Slots) into sources when every one is kept
-    // resolved, without a look-up of the inputs; false otherwise, sources
-    // partly written, where GetInputSource resolves and keeps them. Nothing
+    // resolved, without a look-up of the list or the inputs; false
+    // otherwise, where GetInputSource resolves and keeps them. Nothing
     // is resolved or kept, so a block may peek before it reads.
     [[gnu::always_inline]] bool PeekInputSources(int count, OXParameter** sources) const
     {
-        return count <= m_InParameterArray.Size() && m_InputSources.Peek(m_InParameterArray.Begin(), count, sources);
+        return m_InputSources.Peek(count, sources);
     }
     // The same for inputs first to first + count - 1 past those (first at
     // least OXInputSourceCache::Slots, first + count at most
@@ -515,6 +515,13 @@ protected:
         if (__builtin_expect(this == s_CurrentStep.Behavior, 1))
             return *s_CurrentStep.Run;
         return *m_Run;
+    }
+    // The input list for a change of it: the sources kept for its first
+    // slots are forgotten first. Every change of the list goes through here.
+    XSmallObjectPointerArray& EditedInputParameters()
+    {
+        m_InputSources.Forget();
+        return m_InParameterArray;
     }
     // The look-up behind GetOwner, which keeps what it finds.
     OXBeObject* FindOwner() const;

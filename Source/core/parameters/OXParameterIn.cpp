@@ -105,14 +105,14 @@ OXParameter* OXInputSourceCache::Keep(OXParameterIn* input, int slot)
     const uint32_t generation = OXParameterTopologyGeneration();
     if (m_Generation != generation) {
         m_Generation = generation;
-        for (Entry& entry : m_Entries)
-            entry = {};
+        m_Kept = 0;
     }
     OXParameter* source = input->ResolveSource();
     // Its destruction then moves the generation on, whichever input named it.
     if (source)
         source->NoteHeldAsSource();
-    m_Entries[slot] = { input, source };
+    m_Sources[slot] = source;
+    m_Kept |= 1u << slot;
     return source;
 }
 

@@ -112,16 +112,15 @@ protected:
     OX_ID m_OwnerId = 0;
 };
 
-// What ResolveSource answers for the first inputs of a list, kept with the
-// input each was resolved for and the topology generation of them all: a
-// read whose slot still lists that input at that generation takes the kept
-// source without touching the input, two loads beside the list's entry.
-// Every change of an input's final source moves the generation on; a slot
-// that lists another input (the list edited, copied, remapped or loaded) is
-// resolved again; a destroyed input moves the generation too, so an input
-// made at its address never meets its entry. An entry without an input
-// keeps no source either, so a slot the list leaves empty (null) answers
-// null from its entry like any other, without a test of its own.
+// What ResolveSource answers for the first inputs of a list, with the
+// topology generation they were resolved at and one bit a slot kept: a read
+// of a kept slot at that generation takes the kept source without touching
+// the input or the list, two loads beside each other. Every change of an
+// input's final source moves the generation on, and the behaviour forgets
+// every slot at each change of its list (an input added, inserted, removed
+// or replaced, the list loaded, copied, remapped or cleared of the
+// deleted). A slot without an input is never kept: its read looks the list
+// up and answers null, and a peek of it refuses.
 class OXInputSourceCache
 {
 public:
@@ -131,29 +130,26 @@ public:
     // list has none: the answer is then null.
     [[gnu::always_inline]] OXParameter* SourceOf(OXParameterIn* input, int slot)
     {
-        const Entry& entry = m_Entries[slot];
-        if (__builtin_expect(m_Generation == OXParameterTopologyGeneration() && entry.Input == input, 1))
-            return entry.Source;
+        if (__builtin_expect(m_Generation == OXParameterTopologyGeneration() && ((m_Kept >> slot) & 1u), 1))
+            return m_Sources[slot];
         return Keep(input, slot);
     }
-    // SourceOf of slots 0 to count - 1 (count at most Slots) into sources,
-    // inputs being the list's entries there, when every slot keeps its input
-    // at the current generation: one test of the generation for them all.
-    // False otherwise, sources partly written; nothing is kept, SourceOf
-    // resolves what is missing.
-    [[gnu::always_inline]] bool Peek(OXObject* const* inputs, int count, OXParameter** sources) const
+    // SourceOf of slots 0 to count - 1 (count at most Slots) into sources
+    // when every slot is kept at the current generation: one test of the
+    // generation and one of the slots for them all. False otherwise, sources
+    // unwritten; nothing is kept, SourceOf resolves what is missing.
+    [[gnu::always_inline]] bool Peek(int count, OXParameter** sources) const
     {
-        if (m_Generation != OXParameterTopologyGeneration()) [[unlikely]]
+        const uint32_t slots = (1u << count) - 1u;
+        if (m_Generation != OXParameterTopologyGeneration() || (m_Kept & slots) != slots) [[unlikely]]
             return false;
 #pragma GCC unroll 4
-        for (int slot = 0; slot < count; ++slot) {
-            const Entry& entry = m_Entries[slot];
-            if (inputs[slot] != entry.Input) [[unlikely]]
-                return false;
-            sources[slot] = entry.Source;
-        }
+        for (int slot = 0; slot < count; ++slot)
+            sources[slot] = m_Sources[slot];
         return true;
     }
+    // After every change of the list whose slots these are.
+    void Forget() { m_Kept = 0; }
 
     struct Entry
     {
@@ -165,7 +161,8 @@ private:
     [[gnu::cold]] OXParameter* Keep(OXParameterIn* input, int slot);
 
     uint32_t m_Generation = 0;
-    Entry m_Entries[Slots];
+    uint32_t m_Kept = 0;
+    OXParameter* m_Sources[Slots] = {};
 };
 
 // The same for the slots after those, which only longer lists read: in a
