@@ -750,7 +750,10 @@ void OXBehavior::CheckPreDeletion()
     DropDeletedPins(m_InputArray);
     DropDeletedPins(m_OutputArray);
     KeepPinActivity();
-    EmptyDeleted(EditedInputParameters());
+    // As EmptyDeleted, each emptied slot alone resolving again.
+    for (int index = 0; index < m_InParameterArray.Size(); ++index)
+        if (m_InParameterArray[index] && m_InParameterArray[index]->IsToBeDeleted())
+            EditedInputParameters(index, index + 1)[index] = nullptr;
     EmptyDeleted(m_OutParameterArray);
     EmptyDeleted(m_LocalParameterArray);
 }
