@@ -448,7 +448,7 @@ OXParameterIn* OXBehavior::CreateInputParameter(const char* name, int type)
 {
     OXParameterIn* parameter = m_Context ? m_Context->CreateOXParameterIn(name, type, 0) : nullptr;
     if (parameter) {
-        m_InParameterArray.PushBack(parameter);
+        EditedInputParameters(m_InParameterArray.Size()).PushBack(parameter);
         parameter->SetOwner(this);
     }
     return parameter;
@@ -499,7 +499,7 @@ OXParameterIn* OXBehavior::InsertInputParameter(int position, const char* name, 
         return nullptr;
     parameter->SetOwner(this);
     if (position >= 0 && position <= m_InParameterArray.Size())
-        m_InParameterArray.Insert(position, parameter);
+        EditedInputParameters(position).Insert(position, parameter);
     return parameter;
 }
 
@@ -518,7 +518,7 @@ void OXBehavior::AddInputParameter(OXParameterIn* parameter)
 {
     if (!parameter)
         return;
-    m_InParameterArray.PushBack(parameter);
+    EditedInputParameters(m_InParameterArray.Size()).PushBack(parameter);
     parameter->SetOwner(this);
 }
 
@@ -542,7 +542,7 @@ OXERROR OXBehavior::ExportInputParameter(OXParameterIn* parameter)
 {
     if (!parameter)
         return OXERR_INVALIDPARAMETER;
-    m_InParameterArray.PushBack(parameter);
+    EditedInputParameters(m_InParameterArray.Size()).PushBack(parameter);
     return OX_OK;
 }
 
@@ -556,7 +556,7 @@ OXERROR OXBehavior::ExportOutputParameter(OXParameterOut* parameter)
 
 OXParameterIn* OXBehavior::RemoveInputParameter(int index)
 {
-    return TakeEntry<OXParameterIn>(m_InParameterArray, index);
+    return TakeEntry<OXParameterIn>(EditedInputParameters(index), index);
 }
 
 OXParameterOut* OXBehavior::RemoveOutputParameter(int index)
@@ -573,7 +573,7 @@ OXParameterIn* OXBehavior::ReplaceInputParameter(int index, OXParameterIn* param
 {
     if (!parameter || !GetInputParameter(index))
         return nullptr;
-    return SwapEntry(m_InParameterArray, index, parameter);
+    return SwapEntry(EditedInputParameters(index, index + 1), index, parameter);
 }
 
 OXParameterOut* OXBehavior::ReplaceOutputParameter(int index, OXParameterOut* parameter)
@@ -581,6 +581,17 @@ OXParameterOut* OXBehavior::ReplaceOutputParameter(int index, OXParameterOut* pa
     if (!parameter || !GetOutputParameter(index))
         return nullptr;
     return SwapEntry(m_OutParameterArray, index, parameter);
+}
+
+OXParameter* OXBehavior::KeepInputSource(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    OXObject* const* entries = m_InParameterArray.Begin();
+    const int count = m_InParameterArray.Size();
+    if (index < OXInputSourceCache::Slots)
+        return m_InputSources.Keep(entries, count, index);
+    return m_MoreInputSources.Keep(entries, count, index);
 }
 
 int OXBehavior::GetInputParameterPosition(OXParameterIn* parameter) const

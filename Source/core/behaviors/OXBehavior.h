@@ -388,20 +388,23 @@ public:
     // input->ResolveSource(), kept for the first inputs.
     [[gnu::always_inline]] OXParameter* GetInputSource(int index) const
     {
-        OXParameterIn* input = GetInputParameter(index);
-        // The first slots answer null for no input from their entries.
-        if (static_cast<unsigned>(index) < static_cast<unsigned>(OXInputSourceCache::Slots))
-            return m_InputSources.SourceOf(input, index);
-        return input ? m_MoreInputSources.SourceOf(input, index) : nullptr;
+        // A kept slot answers without a look at the list.
+        if (static_cast<unsigned>(index) < static_cast<unsigned>(OXInputSourceCache::Slots)) {
+            if (m_InputSources.Holds(index)) [[likely]]
+                return m_InputSources.Source(index);
+        } else if (m_MoreInputSources.Holds(index)) {
+            return m_MoreInputSources.Source(index);
+        }
+        return KeepInputSource(index);
     }
     // GetInputSource of inputs 0 to count - 1 (count at most
     // OXInputSourceCache::Slots) into sources when every one is kept
-    // resolved, without a look-up of the inputs; false otherwise, sources
-    // partly written, where GetInputSource resolves and keeps them. Nothing
+    // resolved, without a look-up of the list or the inputs; false
+    // otherwise, where GetInputSource resolves and keeps them. Nothing
     // is resolved or kept, so a block may peek before it reads.
     [[gnu::always_inline]] bool PeekInputSources(int count, OXParameter** sources) const
     {
-        return count <= m_InParameterArray.Size() && m_InputSources.Peek(m_InParameterArray.Begin(), count, sources);
+        return m_InputSources.Peek(count, sources);
     }
     // The same for inputs first to first + count - 1 past those (first at
     // least OXInputSourceCache::Slots, first + count at most
@@ -409,8 +412,7 @@ public:
     // place of a look-up of the list and the block at each read.
     [[gnu::always_inline]] bool PeekMoreInputSources(int first, int count, OXParameter** sources) const
     {
-        return first + count <= m_InParameterArray.Size() &&
-               m_MoreInputSources.Peek(m_InParameterArray.Begin() + first, first, count, sources);
+        return m_MoreInputSources.Peek(first, count, sources);
     }
     int GetInputParameterPosition(OXParameterIn* parameter) const;
     int GetOutputParameterPosition(OXParameterOut* parameter) const;
@@ -543,6 +545,18 @@ protected:
         if (__builtin_expect(this == s_CurrentStep.Behavior, 1))
             return *s_CurrentStep.Run;
         return *m_Run;
+    }
+    // GetInputSource of a slot not kept: the list looked up, and the
+    // answer kept where the slot may be.
+    [[gnu::noinline]] OXParameter* KeepInputSource(int index) const;
+    // The input list for a change of slots first to end - 1 (all of them by
+    // default): the sources kept for those slots are forgotten first. Every
+    // change of the list goes through here.
+    XSmallObjectPointerArray& EditedInputParameters(int first = 0, int end = OXMoreInputSources::End)
+    {
+        m_InputSources.Forget(first, end);
+        m_MoreInputSources.Forget(first, end);
+        return m_InParameterArray;
     }
     // The look-up behind GetOwner, which keeps what it finds.
     OXBeObject* FindOwner() const;

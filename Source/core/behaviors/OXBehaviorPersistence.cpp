@@ -415,7 +415,7 @@ void OXBehavior::LoadLists(OXStateChunk* chunk, uint32_t content)
         list = AnnouncedLists(content, GraphLists);
     }
     if (content & ContentInputParameters)
-        KeepNextList<OXParameterIn>(objects, ends, list, m_InParameterArray);
+        KeepNextList<OXParameterIn>(objects, ends, list, EditedInputParameters());
     if (content & ContentOutputParameters)
         KeepNextList<OXParameterOut>(objects, ends, list, m_OutParameterArray);
     if (content & ContentLocalParameters)
@@ -504,7 +504,7 @@ void OXBehavior::LoadSeparateLists(OXStateChunk* chunk)
             ReadSequenceOf<OXParameterOperation>(chunk, m_Context, m_GraphData->Operations);
     }
     if (chunk->SeekIdentifier(ContentInputParameters))
-        ReadSequenceOf<OXParameterIn>(chunk, m_Context, m_InParameterArray);
+        ReadSequenceOf<OXParameterIn>(chunk, m_Context, EditedInputParameters());
     if (chunk->SeekIdentifier(ContentLocalParameters))
         ReadSequenceOf<OXParameterLocal>(chunk, m_Context, m_LocalParameterArray);
     if (chunk->SeekIdentifier(ContentOutputParameters))
@@ -750,7 +750,10 @@ void OXBehavior::CheckPreDeletion()
     DropDeletedPins(m_InputArray);
     DropDeletedPins(m_OutputArray);
     KeepPinActivity();
-    EmptyDeleted(m_InParameterArray);
+    // As EmptyDeleted, each emptied slot alone resolving again.
+    for (int index = 0; index < m_InParameterArray.Size(); ++index)
+        if (m_InParameterArray[index] && m_InParameterArray[index]->IsToBeDeleted())
+            EditedInputParameters(index, index + 1)[index] = nullptr;
     EmptyDeleted(m_OutParameterArray);
     EmptyDeleted(m_LocalParameterArray);
 }
@@ -841,7 +844,7 @@ OXERROR OXBehavior::RemapDependencies(OXDependenciesContext& context)
     m_InputArray.Remap(context);
     m_OutputArray.Remap(context);
     KeepPinActivity();
-    m_InParameterArray.Remap(context);
+    EditedInputParameters().Remap(context);
     m_OutParameterArray.Remap(context);
     m_LocalParameterArray.Remap(context);
     if (m_GraphData) {
@@ -901,7 +904,7 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
     ReturnPinActivity();
     m_InputArray = behavior->m_InputArray;
     m_OutputArray = behavior->m_OutputArray;
-    m_InParameterArray = behavior->m_InParameterArray;
+    EditedInputParameters() = behavior->m_InParameterArray;
     m_OutParameterArray = behavior->m_OutParameterArray;
     m_LocalParameterArray = behavior->m_LocalParameterArray;
     SetInterfaceChunk(behavior->m_InterfaceChunk ? CreateOXStateChunk(behavior->m_InterfaceChunk) : nullptr);

@@ -98,29 +98,49 @@ OXParameter* OXParameterIn::ResolveAndKeepSharedSource()
     return m_ResolvedSource;
 }
 
-OXParameter* OXInputSourceCache::Keep(OXParameterIn* input, int slot)
+namespace {
+
+// The slots of first to first + slots - 1 whose entry has no input, as bits
+// from first's.
+uint32_t EmptySlots(OXObject* const* entries, int count, int first, int slots)
 {
-    if (!input)
+    uint32_t empty = 0;
+    for (int slot = first; slot < count && slot < first + slots; ++slot)
+        if (!entries[slot])
+            empty |= 1u << (slot - first);
+    return empty;
+}
+
+} // namespace
+
+OXParameter* OXInputSourceCache::Keep(OXObject* const* entries, int count, int slot)
+{
+    if (slot >= count)
         return nullptr;
     const uint32_t generation = OXParameterTopologyGeneration();
     if (m_Generation != generation) {
+        // Slots without an input answer null until the list changes.
         m_Generation = generation;
-        for (Entry& entry : m_Entries)
-            entry = {};
+        m_Kept = EmptySlots(entries, count, 0, Slots);
+        for (OXParameter*& source : m_Sources)
+            source = nullptr;
     }
-    OXParameter* source = input->ResolveSource();
+    auto* input = static_cast<OXParameterIn*>(entries[slot]);
+    OXParameter* source = input ? input->ResolveSource() : nullptr;
     // Its destruction then moves the generation on, whichever input named it.
     if (source)
         source->NoteHeldAsSource();
-    m_Entries[slot] = { input, source };
+    m_Sources[slot] = source;
+    m_Kept |= 1u << slot;
     return source;
 }
 
-OXParameter* OXMoreInputSources::Keep(OXParameterIn* input, int slot)
+OXParameter* OXMoreInputSources::Keep(OXObject* const* entries, int count, int slot)
 {
-    OXParameter* source = input->ResolveSource();
+    auto* input = slot < count ? static_cast<OXParameterIn*>(entries[slot]) : nullptr;
+    OXParameter* source = input ? input->ResolveSource() : nullptr;
     const auto index = static_cast<unsigned>(slot - First);
-    if (index >= static_cast<unsigned>(Slots))
+    if (slot >= count || index >= static_cast<unsigned>(Slots))
         return source;
     if (!m_Block) {
         m_Block.reset(new (std::nothrow) Block());
@@ -130,13 +150,14 @@ OXParameter* OXMoreInputSources::Keep(OXParameterIn* input, int slot)
     const uint32_t generation = OXParameterTopologyGeneration();
     if (m_Block->Generation != generation) {
         m_Block->Generation = generation;
-        // Whole entries: a peek of an empty slot then meets no source.
-        for (OXInputSourceCache::Entry& entry : m_Block->Entries)
-            entry = {};
+        m_Block->Kept = EmptySlots(entries, count, First, Slots);
+        for (OXParameter*& kept : m_Block->Sources)
+            kept = nullptr;
     }
     if (source)
         source->NoteHeldAsSource();
-    m_Block->Entries[index] = { input, source };
+    m_Block->Sources[index] = source;
+    m_Block->Kept |= 1u << index;
     return source;
 }
 

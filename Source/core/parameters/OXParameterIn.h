@@ -112,66 +112,72 @@ protected:
     OX_ID m_OwnerId = 0;
 };
 
-// What ResolveSource answers for the first inputs of a list, kept with the
-// input each was resolved for and the topology generation of them all: a
-// read whose slot still lists that input at that generation takes the kept
-// source without touching the input, two loads beside the list's entry.
-// Every change of an input's final source moves the generation on; a slot
-// that lists another input (the list edited, copied, remapped or loaded) is
-// resolved again; a destroyed input moves the generation too, so an input
-// made at its address never meets its entry. An entry without an input
-// keeps no source either, so a slot the list leaves empty (null) answers
-// null from its entry like any other, without a test of its own.
+// The bits of slots first to end - 1 of a word of count slots (at most 32),
+// both bounds taken into 0 to count.
+inline uint32_t OXSlotBits(int first, int end, int count)
+{
+    const auto low = [count](int bound) {
+        const int slots = bound < 0 ? 0 : (bound > count ? count : bound);
+        return static_cast<uint32_t>((uint64_t{ 1 } << slots) - 1u);
+    };
+    return low(end) & ~low(first);
+}
+
+// What ResolveSource answers for the first inputs of a list, with the
+// topology generation they were resolved at and one bit a slot kept: a read
+// of a kept slot at that generation takes the kept source without touching
+// the input or the list, two loads beside each other. Every change of an
+// input's final source moves the generation on, and at each change of its
+// list the behaviour forgets the slots the change may have moved (from an
+// input inserted or removed on, an input replaced, every slot when the list
+// is loaded, copied or remapped, a slot emptied of a deleted input). A slot
+// of the list without an input is kept too, and answers null; a slot past
+// the list's end is never kept: its read looks the list up and answers
+// null, and a peek of it refuses.
 class OXInputSourceCache
 {
 public:
     static constexpr int Slots = 4;
 
-    // input is the list's entry at slot (0 to Slots - 1), null where the
-    // list has none: the answer is then null.
-    [[gnu::always_inline]] OXParameter* SourceOf(OXParameterIn* input, int slot)
+    // Whether slot (0 to Slots - 1) is kept at the current generation, and
+    // then its source.
+    [[gnu::always_inline]] bool Holds(int slot) const
     {
-        const Entry& entry = m_Entries[slot];
-        if (__builtin_expect(m_Generation == OXParameterTopologyGeneration() && entry.Input == input, 1))
-            return entry.Source;
-        return Keep(input, slot);
+        return m_Generation == OXParameterTopologyGeneration() && ((m_Kept >> slot) & 1u);
     }
-    // SourceOf of slots 0 to count - 1 (count at most Slots) into sources,
-    // inputs being the list's entries there, when every slot keeps its input
-    // at the current generation: one test of the generation for them all.
-    // False otherwise, sources partly written; nothing is kept, SourceOf
-    // resolves what is missing.
-    [[gnu::always_inline]] bool Peek(OXObject* const* inputs, int count, OXParameter** sources) const
+    OXParameter* Source(int slot) const { return m_Sources[slot]; }
+    // What a read of slot (0 or more) answers when it is not held, the list
+    // having count entries: the source of its input, kept; null past the
+    // list's end. A new generation keeps every slot without an input too.
+    [[gnu::cold]] OXParameter* Keep(OXObject* const* entries, int count, int slot);
+    // The sources of slots 0 to count - 1 (count at most Slots) into sources
+    // when every slot is held: one test of the generation and one of the
+    // slots for them all. False otherwise, sources unwritten; nothing is
+    // kept, a read resolves what is missing.
+    [[gnu::always_inline]] bool Peek(int count, OXParameter** sources) const
     {
-        if (m_Generation != OXParameterTopologyGeneration()) [[unlikely]]
+        const uint32_t slots = (1u << count) - 1u;
+        if (m_Generation != OXParameterTopologyGeneration() || (m_Kept & slots) != slots) [[unlikely]]
             return false;
 #pragma GCC unroll 4
-        for (int slot = 0; slot < count; ++slot) {
-            const Entry& entry = m_Entries[slot];
-            if (inputs[slot] != entry.Input) [[unlikely]]
-                return false;
-            sources[slot] = entry.Source;
-        }
+        for (int slot = 0; slot < count; ++slot)
+            sources[slot] = m_Sources[slot];
         return true;
     }
-
-    struct Entry
-    {
-        OXParameterIn* Input = nullptr;
-        OXParameter* Source = nullptr;
-    };
+    // After a change of the list whose slots these are: slots first to
+    // end - 1 of the list are kept no more.
+    void Forget(int first, int end) { m_Kept &= ~OXSlotBits(first, end, Slots); }
 
 private:
-    [[gnu::cold]] OXParameter* Keep(OXParameterIn* input, int slot);
-
     uint32_t m_Generation = 0;
-    Entry m_Entries[Slots];
+    uint32_t m_Kept = 0;
+    OXParameter* m_Sources[Slots] = {};
 };
 
 // The same for the slots after those, which only longer lists read: in a
 // block of their own, made at the first read past the first slots, so the
-// behaviour grows by a pointer and a read takes a few lines where the
-// inputs would take one each.
+// behaviour grows by a pointer and a read takes two lines where the inputs
+// would take one each.
 class OXMoreInputSources
 {
 public:
@@ -183,45 +189,46 @@ public:
     OXMoreInputSources(const OXMoreInputSources&) = delete;
     OXMoreInputSources& operator=(const OXMoreInputSources&) = delete;
 
-    // input is the list's entry at slot, not null; slot is First or later.
-    OXParameter* SourceOf(OXParameterIn* input, int slot)
+    // As OXInputSourceCache's, for slot First or later (any slot 0 or more
+    // for Keep, which keeps none from End on).
+    bool Holds(int slot) const
     {
         const auto index = static_cast<unsigned>(slot - First);
-        if (__builtin_expect(index < static_cast<unsigned>(Slots) && m_Block &&
-                                 m_Block->Generation == OXParameterTopologyGeneration() &&
-                                 m_Block->Entries[index].Input == input,
-                             1))
-            return m_Block->Entries[index].Source;
-        return Keep(input, slot);
+        return index < static_cast<unsigned>(Slots) && m_Block &&
+               m_Block->Generation == OXParameterTopologyGeneration() && ((m_Block->Kept >> index) & 1u);
     }
-    // SourceOf of slots first to first + count - 1 (first at least First,
-    // first + count at most End) into sources, inputs being the list's
-    // entries there, when every slot keeps its input at the current
-    // generation: one test of the block and the generation for them all.
-    // False otherwise, sources partly written; nothing is kept. An entry
-    // without an input keeps no source, so an empty slot answers null.
-    [[gnu::always_inline]] bool Peek(OXObject* const* inputs, int first, int count, OXParameter** sources) const
+    OXParameter* Source(int slot) const { return m_Block->Sources[slot - First]; }
+    [[gnu::cold]] OXParameter* Keep(OXObject* const* entries, int count, int slot);
+    // The sources of slots first to first + count - 1 (first at least First,
+    // first + count at most End) into sources when every slot is held: one
+    // test of the block, the generation and the slots for them all. False
+    // otherwise, sources unwritten; nothing is kept.
+    [[gnu::always_inline]] bool Peek(int first, int count, OXParameter** sources) const
     {
         const Block* block = m_Block.get();
-        if (!block || block->Generation != OXParameterTopologyGeneration()) [[unlikely]]
+        const uint32_t slots = ((1u << count) - 1u) << (first - First);
+        if (!block || block->Generation != OXParameterTopologyGeneration() || (block->Kept & slots) != slots)
+            [[unlikely]]
             return false;
-        const OXInputSourceCache::Entry* entries = block->Entries + (first - First);
+        OXParameter* const* kept = block->Sources + (first - First);
 #pragma GCC unroll 12
-        for (int at = 0; at < count; ++at) {
-            if (inputs[at] != entries[at].Input) [[unlikely]]
-                return false;
-            sources[at] = entries[at].Source;
-        }
+        for (int at = 0; at < count; ++at)
+            sources[at] = kept[at];
         return true;
+    }
+    // As OXInputSourceCache::Forget, slots counted from the list's first.
+    void Forget(int first, int end)
+    {
+        if (m_Block)
+            m_Block->Kept &= ~OXSlotBits(first - First, end - First, Slots);
     }
 
 private:
-    [[gnu::cold]] OXParameter* Keep(OXParameterIn* input, int slot);
-
     struct alignas(64) Block
     {
         uint32_t Generation = 0;
-        OXInputSourceCache::Entry Entries[Slots];
+        uint32_t Kept = 0;
+        OXParameter* Sources[Slots] = {};
     };
     std::unique_ptr<Block> m_Block;
 };

@@ -7,11 +7,13 @@
 // and the same object.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "OXBehavior.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
 #include "ParameterFixture.h"
 
 namespace parameters {
@@ -466,6 +468,71 @@ TEST_F(ParameterSourceTest, ReadsKeepTheirResolutionUntilAChange)
     EXPECT_EQ(behavior->GetInputSource(0), nullptr);
     EXPECT_EQ(behavior->GetInputParameterReadDataPtr(0), nullptr);
     EXPECT_EQ(behavior->GetInputParameterValue(0, nullptr), OXERR_NODATA);
+}
+
+// A behaviour keeps the sources of its first slots without looking at its
+// list again, and a change of the list alone moves no topology generation:
+// every route that changes the list must make the slots resolve again.
+TEST_F(ParameterSourceTest, EveryChangeOfAnInputListResolvesItsSlotsAgain)
+{
+    // The list changed, another behaviour with sources of its own, and an
+    // input with a source that neither lists.
+    using Change = std::function<void(OXBehavior&, OXBehavior&, OXParameterIn*)>;
+    const std::pair<const char*, Change> changes[] = {
+        { "insert first",
+          [&](OXBehavior& behavior, OXBehavior&, OXParameterIn*) {
+              behavior.InsertInputParameter(0, "new", TypeOf(TestInt));
+          } },
+        { "remove first", [](OXBehavior& behavior, OXBehavior&, OXParameterIn*) { behavior.RemoveInputParameter(0); } },
+        { "replace second",
+          [](OXBehavior& behavior, OXBehavior&, OXParameterIn* free) { behavior.ReplaceInputParameter(1, free); } },
+        { "copy",
+          [&](OXBehavior& behavior, OXBehavior& other, OXParameterIn*) {
+              OXDependenciesContext copying(m_Context);
+              behavior.Copy(other, copying);
+          } },
+        { "load",
+          [&](OXBehavior& behavior, OXBehavior& other, OXParameterIn*) {
+              OXFile file(m_Context);
+              OXStateChunk* chunk = other.Save(&file, 0);
+              behavior.Load(chunk, &file);
+              DeleteOXStateChunk(chunk);
+          } },
+    };
+    const auto walked = [](OXBehavior& behavior, int slot) {
+        OXParameterIn* input = behavior.GetInputParameter(slot);
+        return input ? input->ResolveSourceByWalk() : nullptr;
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        OXBehavior* pair[2] = {};
+        for (OXBehavior*& behavior : pair) {
+            behavior = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
+            for (int slot = 0; slot < OXInputSourceCache::Slots; ++slot)
+                behavior->CreateInputParameter("in", TypeOf(TestInt))->SetDirectSource(Local(TestInt));
+        }
+        OXParameterIn* free = In(TestInt);
+        free->SetDirectSource(Local(TestInt));
+        OXBehavior& behavior = *pair[0];
+        OXParameter* sources[OXInputSourceCache::Slots] = {};
+        for (OXBehavior* each : pair)
+            for (int slot = 0; slot < OXInputSourceCache::Slots; ++slot)
+                each->GetInputSource(slot);
+        ASSERT_TRUE(behavior.PeekInputSources(OXInputSourceCache::Slots, sources));
+        const uint32_t generation = OXParameterTopologyGeneration();
+        change(behavior, *pair[1], free);
+        EXPECT_EQ(OXParameterTopologyGeneration(), generation);
+        for (int count = 1; count <= OXInputSourceCache::Slots; ++count) {
+            if (!behavior.PeekInputSources(count, sources))
+                continue;
+            for (int slot = 0; slot < count; ++slot)
+                EXPECT_EQ(sources[slot], walked(behavior, slot)) << "peek of " << count << ", slot " << slot;
+        }
+        for (int slot = 0; slot <= OXInputSourceCache::Slots; ++slot)
+            EXPECT_EQ(behavior.GetInputSource(slot), walked(behavior, slot)) << "slot " << slot;
+        for (OXBehavior* each : pair)
+            m_Context->DestroyObject(each);
+    }
 }
 
 // An input taken out of its behaviour's list still names the behaviour; once
