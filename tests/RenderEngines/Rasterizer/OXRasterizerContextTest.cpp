@@ -398,6 +398,20 @@ int BoxVisibilityByUpdateMatrices(OXRasterizerContext& context, const NuBbox& bo
     return (orFlags & NUCLIP_OUT_ALL) ? 1 : 2;
 }
 
+// A perspective of the given horizontal scale: corners behind the eye have
+// w < 0.
+NuMatrix Perspective(float scaleX)
+{
+    NuMatrix projection;
+    projection.Data[0][0] = scaleX;
+    projection.Data[1][1] = 1.3f;
+    projection.Data[2][2] = 1.0f;
+    projection.Data[2][3] = 1.0f;
+    projection.Data[3][2] = -0.5f;
+    projection.Data[3][3] = 0.0f;
+    return projection;
+}
+
 } // namespace
 
 // Two contexts given the same calls, one answering its box tests itself and
@@ -496,13 +510,7 @@ TEST_F(OXRasterizerContextTest, BoxVisibilityAnswersAsTheKernelOnEveryBackEnd)
                         element = entry();
                 // A perspective now and then: corners behind the eye have w < 0.
                 if (random() % 2) {
-                    projection = NuMatrix();
-                    projection.Data[0][0] = 1.0f + value(random) * 0.1f;
-                    projection.Data[1][1] = 1.3f;
-                    projection.Data[2][2] = 1.0f;
-                    projection.Data[2][3] = 1.0f;
-                    projection.Data[3][2] = -0.5f;
-                    projection.Data[3][3] = 0.0f;
+                    projection = Perspective(1.0f + value(random) * 0.1f);
                 } else {
                     for (auto& row : projection.Data)
                         for (float& element : row)
@@ -591,7 +599,6 @@ TEST_F(OXRasterizerContextTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCal
         for (int round = 0; round < 12000; ++round) {
             if (round % 16 == 0) {
                 NuMatrix view;
-                NuMatrix projection;
                 if (random() % 3 == 0) {
                     identityAxes(view);
                 } else {
@@ -599,12 +606,9 @@ TEST_F(OXRasterizerContextTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCal
                         for (float& element : row)
                             element = entry();
                 }
-                projection.Data[0][0] = 1.0f + value(random) * 0.1f;
-                projection.Data[1][1] = 1.3f;
-                projection.Data[2][2] = 1.0f;
-                projection.Data[2][3] = 1.0f;
-                projection.Data[3][2] = -0.5f;
-                projection.Data[3][3] = random() % 4 == 0 ? entry() : 0.0f;
+                NuMatrix projection = Perspective(1.0f + value(random) * 0.1f);
+                if (random() % 4 == 0)
+                    projection.Data[3][3] = entry();
                 OXViewportData viewport;
                 viewport.ViewX = static_cast<int>(random() % 64) - 16;
                 viewport.ViewY = static_cast<int>(random() % 64);
