@@ -412,6 +412,20 @@ NuMatrix Perspective(float scaleX)
     return projection;
 }
 
+// A box from a corner entry draws, its sides 2 give or take 6; now and
+// then flat, or inverted along y.
+template <class Entry>
+NuBbox RandomBox(std::mt19937& random, std::uniform_real_distribution<float>& value, const Entry& entry)
+{
+    NuVector minimum(entry(), entry(), entry());
+    NuVector maximum = minimum + NuVector(value(random) + 2.0f, value(random) + 2.0f, value(random) + 2.0f);
+    if (random() % 6 == 0)
+        maximum.z = minimum.z;
+    if (random() % 40 == 0)
+        maximum.y = minimum.y - 1.0f;
+    return NuBbox(minimum, maximum);
+}
+
 } // namespace
 
 // Two contexts given the same calls, one answering its box tests itself and
@@ -532,13 +546,7 @@ TEST_F(OXRasterizerContextTest, BoxVisibilityAnswersAsTheKernelOnEveryBackEnd)
                     for (int column = 0; column < 3; ++column)
                         world.Data[row][column] = entry();
             context->SetTransformMatrix(OX_MATRIX_WORLD, world);
-            NuVector minimum(entry(), entry(), entry());
-            NuVector maximum = minimum + NuVector(value(random) + 2.0f, value(random) + 2.0f, value(random) + 2.0f);
-            if (random() % 6 == 0)
-                maximum.z = minimum.z;
-            if (random() % 40 == 0)
-                maximum.y = minimum.y - 1.0f;
-            const NuBbox box(minimum, maximum);
+            const NuBbox box = RandomBox(random, value, entry);
             const int worldSpace = static_cast<int>(random() % 2);
             const bool withExtents = random() % 4 != 0;
             NuRect extents(1.0f, 2.0f, 3.0f, 4.0f);
@@ -632,13 +640,7 @@ TEST_F(OXRasterizerContextTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCal
                     for (float& element : row)
                         element = entry();
             }
-            NuVector minimum(entry(), entry(), entry());
-            NuVector maximum = minimum + NuVector(value(random) + 2.0f, value(random) + 2.0f, value(random) + 2.0f);
-            if (random() % 6 == 0)
-                maximum.z = minimum.z;
-            if (random() % 40 == 0)
-                maximum.y = minimum.y - 1.0f;
-            const NuBbox box(minimum, maximum);
+            const NuBbox box = RandomBox(random, value, entry);
             const bool withExtents = random() % 4 != 0;
             NuRect twoExtents(1.0f, 2.0f, 3.0f, 4.0f);
             NuRect oneExtents = twoExtents;
