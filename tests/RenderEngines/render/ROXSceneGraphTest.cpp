@@ -93,6 +93,9 @@ protected:
     // twin's top, with their edits on draw in edits (one list per twin).
     void AttachRouteScene(RouteTwin* twins, std::vector<EditOnDraw>* edits, int count, std::mt19937& random,
                           const RouteScene& scene);
+    // A twin's context, drawing through rasterizer with projection, its
+    // mesh and its top.
+    void MakeRouteTwin(RouteTwin& twin, OXRasterizerContext* rasterizer, const NuMatrix& projection);
 
     void SetUp() override
     {
@@ -1713,6 +1716,27 @@ void FurnishRouteTwin(RouteTwin& twin, const NuVector& low, const NuVector& high
     twin.Top->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
 }
 
+void ROXSceneGraphTest::MakeRouteTwin(RouteTwin& twin, OXRasterizerContext* rasterizer, const NuMatrix& projection)
+{
+    twin.Context = NewContext();
+    twin.Context->m_RasterizerContext = rasterizer;
+    twin.Context->m_ProjectionMatrix = projection;
+    twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
+    twin.Top = Attached<ROX3dEntity>(twin.Context);
+    FurnishRouteTwin(twin, NuVector(-0.5f, -1.0f, -1.0f), NuVector(1.5f, 1.0f, 2.0f));
+}
+
+// A perspective from 1 to 100 that keeps x and y as they are.
+NuMatrix RouteProjection()
+{
+    NuMatrix projection;
+    projection[2][2] = 100.0f / 99.0f;
+    projection[2][3] = 1.0f;
+    projection[3][2] = -projection[2][2];
+    projection[3][3] = 0.0f;
+    return projection;
+}
+
 // A box of up to 3 a side near the origin; a flat one has no depth.
 NuBbox RandomRouteBox(std::mt19937& random, int flat)
 {
@@ -1834,11 +1858,7 @@ void ReadRouteResult(const RouteTwin& twin, const std::vector<float>& trace, OXS
 TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
 {
     TracingRasterizer rasterizer;
-    NuMatrix projection;
-    projection[2][2] = 100.0f / 99.0f;
-    projection[2][3] = 1.0f;
-    projection[3][2] = -projection[2][2];
-    projection[3][3] = 0.0f;
+    const NuMatrix projection = RouteProjection();
     rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, NuMatrix::Identity());
     rasterizer.SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
     rasterizer.SetViewport(&m_Render->m_Viewport);
@@ -1848,15 +1868,8 @@ TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
     std::vector<EditOnDraw> edits[2];
     std::mt19937 random(7312);
     auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
-    for (int which = 0; which < 2; ++which) {
-        RouteTwin& twin = twins[which];
-        twin.Context = NewContext();
-        twin.Context->m_RasterizerContext = &rasterizer;
-        twin.Context->m_ProjectionMatrix = projection;
-        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
-        twin.Top = Attached<ROX3dEntity>(twin.Context);
-        FurnishRouteTwin(twin, NuVector(-0.5f, -1.0f, -1.0f), NuVector(1.5f, 1.0f, 2.0f));
-    }
+    for (RouteTwin& twin : twins)
+        MakeRouteTwin(twin, &rasterizer, projection);
     // Mostly plain entities and objects, some of each overriding class.
     AttachRouteScene(twins, edits, count, random,
                      {{RouteClass::Object, RouteClass::Object, RouteClass::NeverRendered, RouteClass::DrawnLast,
@@ -2205,11 +2218,7 @@ TEST_F(ROXSceneGraphTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCallsLeav
     ASSERT_TRUE(own.TakesOwnWorldBoxTest());
     ASSERT_FALSE(forwarding.TakesOwnWorldBoxTest());
     OXRasterizerContext* rasterizers[2] = {&own, &forwarding};
-    NuMatrix projection;
-    projection[2][2] = 100.0f / 99.0f;
-    projection[2][3] = 1.0f;
-    projection[3][2] = -projection[2][2];
-    projection[3][3] = 0.0f;
+    const NuMatrix projection = RouteProjection();
 
     RouteTwin twins[2];
     const int count = 200;
@@ -2219,14 +2228,9 @@ TEST_F(ROXSceneGraphTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCallsLeav
     for (int which = 0; which < 2; ++which) {
         RouteTwin& twin = twins[which];
         rasterizers[which]->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
-        twin.Context = NewContext();
-        twin.Context->m_RasterizerContext = rasterizers[which];
-        twin.Context->m_ProjectionMatrix = projection;
+        MakeRouteTwin(twin, rasterizers[which], projection);
         rasterizers[which]->SetViewport(&twin.Context->m_Viewport);
-        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
-        twin.Top = Attached<ROX3dEntity>(twin.Context);
         g_StateTwins[which] = &twin;
-        FurnishRouteTwin(twin, NuVector(-0.5f, -1.0f, -1.0f), NuVector(1.5f, 1.0f, 2.0f));
     }
     AttachRouteScene(twins, edits, count, random,
                      {{RouteClass::Object, RouteClass::Object, RouteClass::DrawnLast, RouteClass::AlwaysInView}, 4,
