@@ -398,6 +398,34 @@ int BoxVisibilityByUpdateMatrices(OXRasterizerContext& context, const NuBbox& bo
     return (orFlags & NUCLIP_OUT_ALL) ? 1 : 2;
 }
 
+// A perspective of the given horizontal scale: corners behind the eye have
+// w < 0.
+NuMatrix Perspective(float scaleX)
+{
+    NuMatrix projection;
+    projection.Data[0][0] = scaleX;
+    projection.Data[1][1] = 1.3f;
+    projection.Data[2][2] = 1.0f;
+    projection.Data[2][3] = 1.0f;
+    projection.Data[3][2] = -0.5f;
+    projection.Data[3][3] = 0.0f;
+    return projection;
+}
+
+// A box from a corner entry draws, its sides 2 give or take 6; now and
+// then flat, or inverted along y.
+template <class Entry>
+NuBbox RandomBox(std::mt19937& random, std::uniform_real_distribution<float>& value, const Entry& entry)
+{
+    NuVector minimum(entry(), entry(), entry());
+    NuVector maximum = minimum + NuVector(value(random) + 2.0f, value(random) + 2.0f, value(random) + 2.0f);
+    if (random() % 6 == 0)
+        maximum.z = minimum.z;
+    if (random() % 40 == 0)
+        maximum.y = minimum.y - 1.0f;
+    return NuBbox(minimum, maximum);
+}
+
 } // namespace
 
 // Two contexts given the same calls, one answering its box tests itself and
@@ -496,13 +524,7 @@ TEST_F(OXRasterizerContextTest, BoxVisibilityAnswersAsTheKernelOnEveryBackEnd)
                         element = entry();
                 // A perspective now and then: corners behind the eye have w < 0.
                 if (random() % 2) {
-                    projection = NuMatrix();
-                    projection.Data[0][0] = 1.0f + value(random) * 0.1f;
-                    projection.Data[1][1] = 1.3f;
-                    projection.Data[2][2] = 1.0f;
-                    projection.Data[2][3] = 1.0f;
-                    projection.Data[3][2] = -0.5f;
-                    projection.Data[3][3] = 0.0f;
+                    projection = Perspective(1.0f + value(random) * 0.1f);
                 } else {
                     for (auto& row : projection.Data)
                         for (float& element : row)
@@ -524,13 +546,7 @@ TEST_F(OXRasterizerContextTest, BoxVisibilityAnswersAsTheKernelOnEveryBackEnd)
                     for (int column = 0; column < 3; ++column)
                         world.Data[row][column] = entry();
             context->SetTransformMatrix(OX_MATRIX_WORLD, world);
-            NuVector minimum(entry(), entry(), entry());
-            NuVector maximum = minimum + NuVector(value(random) + 2.0f, value(random) + 2.0f, value(random) + 2.0f);
-            if (random() % 6 == 0)
-                maximum.z = minimum.z;
-            if (random() % 40 == 0)
-                maximum.y = minimum.y - 1.0f;
-            const NuBbox box(minimum, maximum);
+            const NuBbox box = RandomBox(random, value, entry);
             const int worldSpace = static_cast<int>(random() % 2);
             const bool withExtents = random() % 4 != 0;
             NuRect extents(1.0f, 2.0f, 3.0f, 4.0f);
@@ -591,7 +607,6 @@ TEST_F(OXRasterizerContextTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCal
         for (int round = 0; round < 12000; ++round) {
             if (round % 16 == 0) {
                 NuMatrix view;
-                NuMatrix projection;
                 if (random() % 3 == 0) {
                     identityAxes(view);
                 } else {
@@ -599,12 +614,9 @@ TEST_F(OXRasterizerContextTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCal
                         for (float& element : row)
                             element = entry();
                 }
-                projection.Data[0][0] = 1.0f + value(random) * 0.1f;
-                projection.Data[1][1] = 1.3f;
-                projection.Data[2][2] = 1.0f;
-                projection.Data[2][3] = 1.0f;
-                projection.Data[3][2] = -0.5f;
-                projection.Data[3][3] = random() % 4 == 0 ? entry() : 0.0f;
+                NuMatrix projection = Perspective(1.0f + value(random) * 0.1f);
+                if (random() % 4 == 0)
+                    projection.Data[3][3] = entry();
                 OXViewportData viewport;
                 viewport.ViewX = static_cast<int>(random() % 64) - 16;
                 viewport.ViewY = static_cast<int>(random() % 64);
@@ -628,13 +640,7 @@ TEST_F(OXRasterizerContextTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCal
                     for (float& element : row)
                         element = entry();
             }
-            NuVector minimum(entry(), entry(), entry());
-            NuVector maximum = minimum + NuVector(value(random) + 2.0f, value(random) + 2.0f, value(random) + 2.0f);
-            if (random() % 6 == 0)
-                maximum.z = minimum.z;
-            if (random() % 40 == 0)
-                maximum.y = minimum.y - 1.0f;
-            const NuBbox box(minimum, maximum);
+            const NuBbox box = RandomBox(random, value, entry);
             const bool withExtents = random() % 4 != 0;
             NuRect twoExtents(1.0f, 2.0f, 3.0f, 4.0f);
             NuRect oneExtents = twoExtents;

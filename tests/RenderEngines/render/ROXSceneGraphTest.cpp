@@ -75,6 +75,9 @@ public:
 class ProbedEntity;
 struct TwinScene;
 struct WalkResult;
+struct RouteTwin;
+struct EditOnDraw;
+struct RouteScene;
 
 class ROXSceneGraphTest : public ROXRenderManagerFixture
 {
@@ -86,6 +89,13 @@ protected:
     // One walk of each twin, the first leaf by leaf, the second with plane
     // rejection and slots: what each drew and left must be the same.
     WalkResult WalkTwinsAlike(TwinScene* twins, const char* what);
+    // Count entities drawn from random as scene says, the same under each
+    // twin's top, with their edits on draw in edits (one list per twin).
+    void AttachRouteScene(RouteTwin* twins, std::vector<EditOnDraw>* edits, int count, std::mt19937& random,
+                          const RouteScene& scene);
+    // A twin's context, drawing through rasterizer with projection, its
+    // mesh and its top.
+    void MakeRouteTwin(RouteTwin& twin, OXRasterizerContext* rasterizer, const NuMatrix& projection);
 
     void SetUp() override
     {
@@ -1706,6 +1716,109 @@ void FurnishRouteTwin(RouteTwin& twin, const NuVector& low, const NuVector& high
     twin.Top->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
 }
 
+void ROXSceneGraphTest::MakeRouteTwin(RouteTwin& twin, OXRasterizerContext* rasterizer, const NuMatrix& projection)
+{
+    twin.Context = NewContext();
+    twin.Context->m_RasterizerContext = rasterizer;
+    twin.Context->m_ProjectionMatrix = projection;
+    twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
+    twin.Top = Attached<ROX3dEntity>(twin.Context);
+    FurnishRouteTwin(twin, NuVector(-0.5f, -1.0f, -1.0f), NuVector(1.5f, 1.0f, 2.0f));
+}
+
+// A perspective from 1 to 100 that keeps x and y as they are.
+NuMatrix RouteProjection()
+{
+    NuMatrix projection;
+    projection[2][2] = 100.0f / 99.0f;
+    projection[2][3] = 1.0f;
+    projection[3][2] = -projection[2][2];
+    projection[3][3] = 0.0f;
+    return projection;
+}
+
+// A box of up to 3 a side near the origin; a flat one has no depth.
+NuBbox RandomRouteBox(std::mt19937& random, int flat)
+{
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const NuVector low(uniform(-3, 0), uniform(-3, 0), uniform(-3, 0));
+    return NuBbox(low, NuVector(low.x + uniform(0, 3), low.y + uniform(0, 3), flat ? low.z : low.z + uniform(0, 3)));
+}
+
+enum class RouteClass { Plain, Object, NeverRendered, DrawnLast, AlwaysInView, Counted };
+
+// How a random twin scene is drawn: the classes of the types past the eight
+// plain ones, one in how many entities take a parent below the top, an
+// edit on draw and (unless 0) a hide, the callback that logs a draw, and
+// whether mesh leaves with no pre-render callback log theirs too.
+struct RouteScene {
+    std::vector<RouteClass> Classes;
+    unsigned ParentOdds = 3;
+    unsigned EditOdds = 5;
+    unsigned HideOdds = 0;
+    OXRenderCallback Log = nullptr;
+    bool LogMeshLeaves = false;
+};
+
+void ROXSceneGraphTest::AttachRouteScene(RouteTwin* twins, std::vector<EditOnDraw>* edits, int count,
+                                         std::mt19937& random, const RouteScene& scene)
+{
+    edits[0].resize(static_cast<size_t>(count));
+    edits[1].resize(static_cast<size_t>(count));
+    const unsigned types = 8 + static_cast<unsigned>(scene.Classes.size());
+    for (int index = 0; index < count; ++index) {
+        const unsigned type = random() % types;
+        const unsigned kind = random() % 8;
+        const NuBbox box = RandomRouteBox(random, kind == 4);
+        const int parent = index > 0 && random() % scene.ParentOdds == 0
+                               ? static_cast<int>(random() % static_cast<unsigned>(index))
+                               : -1;
+        const int edit = random() % scene.EditOdds == 0 && index > 0;
+        const EditOnDraw editing = {nullptr, static_cast<int>(random() % count), static_cast<int>(random() % 4)};
+        const int hidden = scene.HideOdds && random() % scene.HideOdds == 0;
+        const RouteClass routeClass = type < 8 ? RouteClass::Plain : scene.Classes[type - 8];
+        for (int which = 0; which < 2; ++which) {
+            RouteTwin& twin = twins[which];
+            ROX3dEntity* entity = nullptr;
+            switch (routeClass) {
+            case RouteClass::Plain: entity = Attached<ROX3dEntity>(twin.Context); break;
+            case RouteClass::Object: entity = Attached<ROX3dObject>(twin.Context); break;
+            case RouteClass::NeverRendered: entity = Attached<NeverRenderedEntity>(twin.Context); break;
+            case RouteClass::DrawnLast: entity = Attached<DrawnLastEntity>(twin.Context); break;
+            case RouteClass::AlwaysInView: entity = Attached<AlwaysInViewEntity>(twin.Context); break;
+            case RouteClass::Counted: entity = Attached<CountedRenderEntity>(twin.Context); break;
+            }
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            EditOnDraw& editOf = edits[which][static_cast<size_t>(index)];
+            editOf = editing;
+            editOf.Twin = &twin;
+            if (kind == 1 || kind == 3) {
+                entity->SetCurrentMesh(twin.Mesh);
+                entity->AddPreRenderCallback(scene.Log, &twin);
+                if (kind == 3)
+                    entity->SetRenderLast(1);
+            } else if (kind == 6 || kind == 7) {
+                entity->SetCurrentMesh(twin.Mesh);
+                if (kind == 6)
+                    entity->SetBoundingBox(&box, 1);
+                if (scene.LogMeshLeaves)
+                    entity->SetRenderCallback(scene.Log, &twin);
+            } else {
+                if (kind != 2)
+                    entity->SetBoundingBox(&box, 1);
+                if (edit)
+                    entity->SetRenderCallback(EditSceneOnDraw, &editOf);
+                else
+                    entity->SetRenderCallback(scene.Log, &twin);
+            }
+            entity->SetParent(parent >= 0 ? twin.Entities[static_cast<size_t>(parent)] : twin.Top, 0);
+            if (hidden)
+                entity->Show(index % 2 ? OX_HIERARCHICALHIDE : OX_HIDE);
+            twin.Entities.push_back(entity);
+        }
+    }
+}
+
 // What a twin's walk left: its draws, the rasterizer's trace, the pick
 // list, each entity's flags, extents and render count, the walk's counters
 // and the transparent queue (emptied); each node's slot state where slots
@@ -1745,11 +1858,7 @@ void ReadRouteResult(const RouteTwin& twin, const std::vector<float>& trace, OXS
 TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
 {
     TracingRasterizer rasterizer;
-    NuMatrix projection;
-    projection[2][2] = 100.0f / 99.0f;
-    projection[2][3] = 1.0f;
-    projection[3][2] = -projection[2][2];
-    projection[3][3] = 0.0f;
+    const NuMatrix projection = RouteProjection();
     rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, NuMatrix::Identity());
     rasterizer.SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
     rasterizer.SetViewport(&m_Render->m_Viewport);
@@ -1759,68 +1868,13 @@ TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
     std::vector<EditOnDraw> edits[2];
     std::mt19937 random(7312);
     auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
-    auto randomBox = [&](int flat) {
-        const NuVector low(uniform(-3, 0), uniform(-3, 0), uniform(-3, 0));
-        return NuBbox(low, NuVector(low.x + uniform(0, 3), low.y + uniform(0, 3), flat ? low.z : low.z + uniform(0, 3)));
-    };
-    for (int which = 0; which < 2; ++which) {
-        RouteTwin& twin = twins[which];
-        twin.Context = NewContext();
-        twin.Context->m_RasterizerContext = &rasterizer;
-        twin.Context->m_ProjectionMatrix = projection;
-        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
-        twin.Top = Attached<ROX3dEntity>(twin.Context);
-        FurnishRouteTwin(twin, NuVector(-0.5f, -1.0f, -1.0f), NuVector(1.5f, 1.0f, 2.0f));
-        edits[which].resize(count);
-    }
-    for (int index = 0; index < count; ++index) {
-        // Mostly plain entities and objects, some of each overriding class.
-        const unsigned type = random() % 14;
-        const unsigned kind = random() % 8;
-        const NuBbox box = randomBox(kind == 4);
-        const int parent = index > 0 && random() % 3 == 0 ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
-        const int edit = random() % 5 == 0 && index > 0;
-        const EditOnDraw editing = {nullptr, static_cast<int>(random() % count), static_cast<int>(random() % 4)};
-        const int hidden = random() % 9 == 0;
-        for (int which = 0; which < 2; ++which) {
-            RouteTwin& twin = twins[which];
-            ROX3dEntity* entity = nullptr;
-            switch (type) {
-            case 8:
-            case 9: entity = Attached<ROX3dObject>(twin.Context); break;
-            case 10: entity = Attached<NeverRenderedEntity>(twin.Context); break;
-            case 11: entity = Attached<DrawnLastEntity>(twin.Context); break;
-            case 12: entity = Attached<AlwaysInViewEntity>(twin.Context); break;
-            case 13: entity = Attached<CountedRenderEntity>(twin.Context); break;
-            default: entity = Attached<ROX3dEntity>(twin.Context); break;
-            }
-            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
-            EditOnDraw& editOf = edits[which][static_cast<size_t>(index)];
-            editOf = editing;
-            editOf.Twin = &twin;
-            if (kind == 1 || kind == 3) {
-                entity->SetCurrentMesh(twin.Mesh);
-                entity->AddPreRenderCallback(LogRouteDraw, &twin);
-                if (kind == 3)
-                    entity->SetRenderLast(1);
-            } else if (kind == 6 || kind == 7) {
-                entity->SetCurrentMesh(twin.Mesh);
-                if (kind == 6)
-                    entity->SetBoundingBox(&box, 1);
-            } else {
-                if (kind != 2)
-                    entity->SetBoundingBox(&box, 1);
-                if (edit)
-                    entity->SetRenderCallback(EditSceneOnDraw, &editOf);
-                else
-                    entity->SetRenderCallback(LogRouteDraw, &twin);
-            }
-            entity->SetParent(parent >= 0 ? twin.Entities[static_cast<size_t>(parent)] : twin.Top, 0);
-            if (hidden)
-                entity->Show(index % 2 ? OX_HIERARCHICALHIDE : OX_HIDE);
-            twin.Entities.push_back(entity);
-        }
-    }
+    for (RouteTwin& twin : twins)
+        MakeRouteTwin(twin, &rasterizer, projection);
+    // Mostly plain entities and objects, some of each overriding class.
+    AttachRouteScene(twins, edits, count, random,
+                     {{RouteClass::Object, RouteClass::Object, RouteClass::NeverRendered, RouteClass::DrawnLast,
+                       RouteClass::AlwaysInView, RouteClass::Counted},
+                      3, 5, 9, LogRouteDraw, false});
 
     int plainLeaves = 0;
     const uint32_t flagSets[4] = {0xFF, 0xFF, 0, 0x100};
@@ -1833,7 +1887,7 @@ TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
             const int other = static_cast<int>(random() % count);
             const unsigned change = random() % 9;
             const float a = uniform(-60, 60), b = uniform(-60, 60), c = uniform(-20, 90);
-            const NuBbox box = randomBox(0);
+            const NuBbox box = RandomRouteBox(random, 0);
             for (RouteTwin& twin : twins) {
                 ROX3dEntity* entity = twin.Entities[static_cast<size_t>(target)];
                 ROX3dEntity* second = twin.Entities[static_cast<size_t>(other)];
@@ -2164,78 +2218,23 @@ TEST_F(ROXSceneGraphTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCallsLeav
     ASSERT_TRUE(own.TakesOwnWorldBoxTest());
     ASSERT_FALSE(forwarding.TakesOwnWorldBoxTest());
     OXRasterizerContext* rasterizers[2] = {&own, &forwarding};
-    NuMatrix projection;
-    projection[2][2] = 100.0f / 99.0f;
-    projection[2][3] = 1.0f;
-    projection[3][2] = -projection[2][2];
-    projection[3][3] = 0.0f;
+    const NuMatrix projection = RouteProjection();
 
     RouteTwin twins[2];
     const int count = 200;
     std::vector<EditOnDraw> edits[2];
     std::mt19937 random(9127);
     auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
-    auto randomBox = [&](int flat) {
-        const NuVector low(uniform(-3, 0), uniform(-3, 0), uniform(-3, 0));
-        return NuBbox(low, NuVector(low.x + uniform(0, 3), low.y + uniform(0, 3), flat ? low.z : low.z + uniform(0, 3)));
-    };
     for (int which = 0; which < 2; ++which) {
         RouteTwin& twin = twins[which];
         rasterizers[which]->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
-        twin.Context = NewContext();
-        twin.Context->m_RasterizerContext = rasterizers[which];
-        twin.Context->m_ProjectionMatrix = projection;
+        MakeRouteTwin(twin, rasterizers[which], projection);
         rasterizers[which]->SetViewport(&twin.Context->m_Viewport);
-        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
-        twin.Top = Attached<ROX3dEntity>(twin.Context);
         g_StateTwins[which] = &twin;
-        FurnishRouteTwin(twin, NuVector(-0.5f, -1.0f, -1.0f), NuVector(1.5f, 1.0f, 2.0f));
-        edits[which].resize(count);
     }
-    for (int index = 0; index < count; ++index) {
-        const unsigned type = random() % 12;
-        const unsigned kind = random() % 8;
-        const NuBbox box = randomBox(kind == 4);
-        const int parent =
-            index > 0 && random() % 4 == 0 ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
-        const int edit = random() % 6 == 0 && index > 0;
-        const EditOnDraw editing = {nullptr, static_cast<int>(random() % count), static_cast<int>(random() % 4)};
-        for (int which = 0; which < 2; ++which) {
-            RouteTwin& twin = twins[which];
-            ROX3dEntity* entity = nullptr;
-            switch (type) {
-            case 8:
-            case 9: entity = Attached<ROX3dObject>(twin.Context); break;
-            case 10: entity = Attached<DrawnLastEntity>(twin.Context); break;
-            case 11: entity = Attached<AlwaysInViewEntity>(twin.Context); break;
-            default: entity = Attached<ROX3dEntity>(twin.Context); break;
-            }
-            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
-            EditOnDraw& editOf = edits[which][static_cast<size_t>(index)];
-            editOf = editing;
-            editOf.Twin = &twin;
-            if (kind == 1 || kind == 3) {
-                entity->SetCurrentMesh(twin.Mesh);
-                entity->AddPreRenderCallback(LogDrawState, &twin);
-                if (kind == 3)
-                    entity->SetRenderLast(1);
-            } else if (kind == 6 || kind == 7) {
-                entity->SetCurrentMesh(twin.Mesh);
-                if (kind == 6)
-                    entity->SetBoundingBox(&box, 1);
-                entity->SetRenderCallback(LogDrawState, &twin);
-            } else {
-                if (kind != 2)
-                    entity->SetBoundingBox(&box, 1);
-                if (edit)
-                    entity->SetRenderCallback(EditSceneOnDraw, &editOf);
-                else
-                    entity->SetRenderCallback(LogDrawState, &twin);
-            }
-            entity->SetParent(parent >= 0 ? twin.Entities[static_cast<size_t>(parent)] : twin.Top, 0);
-            twin.Entities.push_back(entity);
-        }
-    }
+    AttachRouteScene(twins, edits, count, random,
+                     {{RouteClass::Object, RouteClass::Object, RouteClass::DrawnLast, RouteClass::AlwaysInView}, 4,
+                      6, 0, LogDrawState, true});
 
     size_t draws = 0;
     const uint32_t flagSets[3] = {0xFF, 0, 0x100};
@@ -2246,7 +2245,7 @@ TEST_F(ROXSceneGraphTest, WorldSentAndBoxTestedInOneCallLeaveWhatTheTwoCallsLeav
             const int target = static_cast<int>(random() % count);
             const unsigned change = random() % 5;
             const float a = uniform(-60, 60), b = uniform(-60, 60), c = uniform(-20, 90);
-            const NuBbox box = randomBox(0);
+            const NuBbox box = RandomRouteBox(random, 0);
             for (RouteTwin& twin : twins) {
                 ROX3dEntity* entity = twin.Entities[static_cast<size_t>(target)];
                 switch (change) {

@@ -372,6 +372,25 @@ constexpr int RandomSwitchLastChosen = 1;
 // Weights of this many outputs need no allocation.
 constexpr int RandomSwitchFewOutputs = 16;
 
+// The output the generator's draw falls on, the weights but the excluded one
+// added in order up to it, fired; its index, or -1 where none is reached.
+[[gnu::always_inline]] inline int FireDrawn(BlockAccess& block, const float* weights, int count, int excluded,
+                                            float sum)
+{
+    const float threshold = static_cast<float>(NuRand()) * sum / 32767.0f;
+    float total = 0.0f;
+    for (int index = 0; index < count; ++index) {
+        if (index == excluded)
+            continue;
+        total += weights[index];
+        if (total >= threshold) {
+            block.Fire(index);
+            return index;
+        }
+    }
+    return -1;
+}
+
 // The weights read and an output fired by them, into the weights given (one
 // per input parameter).
 [[gnu::always_inline]] inline void FireByWeights(BlockAccess& block, float* weights, int count, int excluded,
@@ -387,19 +406,9 @@ constexpr int RandomSwitchFewOutputs = 16;
                                                            : block.Input<float>(index, 1.0f);
         sum += weights[index];
     }
-    const float threshold = static_cast<float>(NuRand()) * sum / 32767.0f;
-    float total = 0.0f;
-    for (int index = 0; index < count; ++index) {
-        if (index == excluded)
-            continue;
-        total += weights[index];
-        if (total >= threshold) {
-            block.Fire(index);
-            if (forbidTwice)
-                block.StoreLocal(RandomSwitchLastChosen, index);
-            break;
-        }
-    }
+    const int chosen = FireDrawn(block, weights, count, excluded, sum);
+    if (forbidTwice && chosen >= 0)
+        block.StoreLocal(RandomSwitchLastChosen, chosen);
 }
 
 // Weights of more outputs than the usual ones, in a block of their own.
@@ -478,19 +487,9 @@ int RunRandomSwitch(const OXBehaviorContext& context)
     float sum = 0.0f;
     if (!PeekWeights(block, count, excluded, weights, sum)) [[unlikely]]
         return FinishRandomSwitch(context);
-    const float threshold = static_cast<float>(NuRand()) * sum / 32767.0f;
-    float total = 0.0f;
-    for (int index = 0; index < count; ++index) {
-        if (index == excluded)
-            continue;
-        total += weights[index];
-        if (total >= threshold) {
-            block.Fire(index);
-            if (forbidTwice && !WriteParameterAlone(lastChosen, index)) [[unlikely]]
-                return FinishRandomSwitchStore(context, index);
-            break;
-        }
-    }
+    const int chosen = FireDrawn(block, weights, count, excluded, sum);
+    if (forbidTwice && chosen >= 0 && !WriteParameterAlone(lastChosen, chosen)) [[unlikely]]
+        return FinishRandomSwitchStore(context, chosen);
     return BlockAccess::Done;
 }
 
