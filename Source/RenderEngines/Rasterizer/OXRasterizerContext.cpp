@@ -77,19 +77,28 @@ void ReadWideProducts()
         rows[k] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m.Data[k]));
 }
 
+// MultiplyMatrices4x4's rows of first (two a vector, as loaded or as just
+// made) against second, into product01 and product23.
+[[gnu::target("avx"), gnu::always_inline]] inline void ProductsWide(__m256 first01, __m256 first23,
+                                                                    const NuMatrix& second, __m256& product01,
+                                                                    __m256& product23)
+{
+    __m256 rows[4];
+    BroadcastRows(rows, second);
+    const __m256 zero = _mm256_setzero_ps();
+    product01 =
+        WeighRows(_mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(first01, 0x00), rows[0])), first01, rows);
+    product23 =
+        WeighRows(_mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(first23, 0x00), rows[0])), first23, rows);
+}
+
 // MultiplyMatrices4x4 two rows at a time.
 [[gnu::target("avx"), gnu::always_inline]] inline void MultiplyWide(NuMatrix& result, const NuMatrix& first,
                                                                     const NuMatrix& second)
 {
-    __m256 rows[4];
-    BroadcastRows(rows, second);
-    const __m256 first01 = _mm256_loadu_ps(first.Data[0]);
-    const __m256 first23 = _mm256_loadu_ps(first.Data[2]);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 product01 =
-        WeighRows(_mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(first01, 0x00), rows[0])), first01, rows);
-    const __m256 product23 =
-        WeighRows(_mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(first23, 0x00), rows[0])), first23, rows);
+    __m256 product01;
+    __m256 product23;
+    ProductsWide(_mm256_loadu_ps(first.Data[0]), _mm256_loadu_ps(first.Data[2]), second, product01, product23);
     _mm256_storeu_ps(result.Data[0], product01);
     _mm256_storeu_ps(result.Data[2], product23);
 }
@@ -354,15 +363,9 @@ namespace {
         _mm256_storeu_ps(context.m_ModelViewMatrix.Data[2], modelView23);
     }
     // MultiplyWide's steps on the rows at hand.
-    __m256 projectionRows[4];
-    BroadcastRows(projectionRows, context.m_ProjectionMatrix);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 total01 = WeighRows(
-        _mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(modelView01, 0x00), projectionRows[0])), modelView01,
-        projectionRows);
-    const __m256 total23 = WeighRows(
-        _mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(modelView23, 0x00), projectionRows[0])), modelView23,
-        projectionRows);
+    __m256 total01;
+    __m256 total23;
+    ProductsWide(modelView01, modelView23, context.m_ProjectionMatrix, total01, total23);
     _mm256_storeu_ps(context.m_TotalMatrix.Data[0], total01);
     _mm256_storeu_ps(context.m_TotalMatrix.Data[2], total23);
     context.m_MatrixValid |= OX_MATRIX_WORLDVIEWPROJ_VALID;

@@ -208,7 +208,6 @@ void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBeh
     using Plan = OXBehaviorGraphPlan;
     char* const block = static_cast<char*>(::operator new(bytes, std::align_val_t{ Plan::BlockAlignment }));
     plan.Block = block;
-    plan.BlockBytes = bytes;
     plan.Records.Place(block + records, steps);
     plan.Outputs.Place(block + outputsAt, outputs);
     plan.Edges.Place(block + edgesAt, edges);

@@ -281,29 +281,28 @@ struct alignas(64) OXBehaviorGraphPlan
     OXPlanArray<OXBehaviorIO*> OutputPins;
     OXPlanArray<EdgeObject> EdgeObjects;
 
-    // The block of every array above, from Records on, 64-byte aligned:
-    // a run's lines follow each other, and the manager fetches them ahead
-    // as one range (BlockBytes long).
+    // The block of every array above but Marked, from Records on, 64-byte
+    // aligned: a run's lines follow each other, and the manager fetches
+    // them ahead from its start.
     static constexpr size_t BlockAlignment = 64;
     void* Block = nullptr;
-    size_t BlockBytes = 0;
     // Empties every array and gives the block back.
     void FreeBlock()
     {
-        for (auto* array : { &CrossedIn, &OtherSources, &Shared })
-            array->Place(nullptr, 0);
         Records.Place(nullptr, 0);
         Outputs.Place(nullptr, 0);
         Edges.Place(nullptr, 0);
+        CrossedIn.Place(nullptr, 0);
         LinkRecords.Place(nullptr, 0);
         StartEdges.Place(nullptr, 0);
+        OtherSources.Place(nullptr, 0);
         Steps.Place(nullptr, 0);
+        Shared.Place(nullptr, 0);
         OutputPins.Place(nullptr, 0);
         EdgeObjects.Place(nullptr, 0);
         if (Block)
             ::operator delete(Block, std::align_val_t{ BlockAlignment });
         Block = nullptr;
-        BlockBytes = 0;
     }
 };
 
