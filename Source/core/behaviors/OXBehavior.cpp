@@ -10,6 +10,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDeclarationRegistry.h"
+#include "OXObjectArena.h"
 #include "OXObjectDeclaration.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
@@ -1249,6 +1250,36 @@ int OXBehavior::GetMemoryOccupation()
 
 // ---------------------------------------------------------------------------
 // Class functions
+
+namespace {
+constexpr bool OnOneLine(size_t first, size_t end) { return first / 64 == (end - 1) / 64; }
+} // namespace
+
+void* OXBehavior::operator new(size_t size)
+{
+    // The lines the members' order is for, with the behaviour on a line.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(OnOneLine(offsetof(OXBehavior, m_Run), offsetof(OXBehavior, m_GraphData) + sizeof(void*)));
+    static_assert(OnOneLine(offsetof(OXBehavior, m_OutputArray), offsetof(OXBehavior, m_OutParameterArray)));
+    static_assert(OnOneLine(offsetof(OXBehavior, m_OutParameterArray),
+                            offsetof(OXBehavior, m_InputSources) + sizeof(OXInputSourceCache)));
+    static_assert(OnOneLine(offsetof(OXBehavior, m_BlockData),
+                            offsetof(OXBehavior, m_MoreInputSources) + sizeof(OXMoreInputSources)));
+    static_assert(OnOneLine(offsetof(OXBehavior, m_LocalParameterArray),
+                            offsetof(OXBehavior, m_KeptOwner) + sizeof(OXKeptObject<OXBeObject>)));
+#pragma GCC diagnostic pop
+    return OXAllocateObjectOnLine(size, 0, true);
+}
+
+void* OXBehavior::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return OXAllocateObjectOnLine(size, 0, false);
+}
+
+void OXBehavior::operator delete(void* object) noexcept { OXFreeObject(object); }
+
+void OXBehavior::operator delete(void* object, const std::nothrow_t&) noexcept { OXFreeObject(object); }
 
 OXObject* OXBehavior::CreateInstance(OXContext* context) { return new (std::nothrow) OXBehavior(context); }
 

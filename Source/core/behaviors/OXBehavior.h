@@ -159,6 +159,11 @@ class OXBehavior : public OXSceneObject
 public:
     explicit OXBehavior(OXContext* context, const char* name = nullptr);
     ~OXBehavior() override;
+    // Starts on a cache line, which the layout of the members counts on.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* object) noexcept;
+    static void operator delete(void* object, const std::nothrow_t&) noexcept;
 
     // Object life cycle.
     OX_CLASSID GetClassID() override;
@@ -732,37 +737,43 @@ protected:
     void LoadObjectStates(OXStateChunk* chunk);
     void BindAfterLoad(uint32_t blockFlag);
 
-    // What a graph run reads of a behaviour beside its run state comes
-    // first, next to the base object's id and context: where that state
-    // lives, the parent, the owner and, for a graph, its data.
+    // A behaviour starts on a cache line (see operator new), and its members
+    // lie so that each reader takes as few lines as it can: the first holds
+    // the base object's id and context with what the owner reads after each
+    // run of a script; the second where the run state lives, the
+    // behaviour's own state and a graph's data, all that a script's run
+    // reads of it; the third both pin lists, which the blocks that pass
+    // their activation on take whole; the fourth the output parameters and
+    // the kept input sources, which every block reading its inputs takes;
+    // the fifth the block's function and the later inputs' sources; the
+    // sixth the locals, the target and the owner.
+    float m_LastExecutionTime = 0.0f;
+    OX_ID m_ParentID = 0;
     // Where the run state lives: m_OwnRun, or a record of the parent
     // graph's compiled form.
     OXBehaviorRunState* m_Run = &m_OwnRun;
-    OX_ID m_ParentID = 0;
-    OX_ID m_OwnerID = 0;
+    OXBehaviorRunState m_OwnRun;
+    OXBehaviorGraphData* m_GraphData = nullptr;
     // Where the parent graph's compiled form keeps this behaviour.
     uint32_t m_GraphSlot = 0;
-    // Read by the owner after each run of a script.
-    float m_LastExecutionTime = 0.0f;
-    OXBehaviorGraphData* m_GraphData = nullptr;
-    OXBehaviorRunState m_OwnRun;
-    OXBehaviorBlockData* m_BlockData = nullptr;
+    OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
+    OXStateChunk* m_InterfaceChunk = nullptr;
     XSmallObjectPointerArray m_OutputArray;
-    XSmallObjectPointerArray m_InParameterArray;
+    XSmallObjectPointerArray m_InputArray;
     XSmallObjectPointerArray m_OutParameterArray;
     // The final sources of the first inputs, so a read skips the input.
     mutable OXInputSourceCache m_InputSources;
+    OXBehaviorBlockData* m_BlockData = nullptr;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;
-    XSmallObjectPointerArray m_InputArray;
-    XSmallObjectPointerArray m_LocalParameterArray;
-    OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
-    OXStateChunk* m_InterfaceChunk = nullptr;
-    OX_ID m_TargetParameterID = 0;
     // Those of the next inputs, read by longer lists only.
     mutable OXMoreInputSources m_MoreInputSources;
+    XSmallObjectPointerArray m_LocalParameterArray;
+    OX_ID m_TargetParameterID = 0;
+    OX_ID m_OwnerID = 0;
     // The owner last found, and the table that tells whether it still
     // stands (null: nothing kept).
     mutable const OXObjectManager* m_KeptObjects = nullptr;
     mutable OXKeptObject<OXBeObject> m_KeptOwner;
+    XSmallObjectPointerArray m_InParameterArray;
 };

@@ -26,15 +26,22 @@ constexpr bool OwnBlockEach = false;
 constexpr bool OwnBlockEach = false;
 #endif
 
-// An object's block starts with its arena, padded so that the object keeps
-// the alignment the heap gives; a name's with its arena alone.
+// An object lies right after its header, which holds its arena and how far
+// the header lies into the block (past the padding that puts an object on
+// a line), and keeps the object at the alignment the heap gives; a name's
+// block starts with its arena alone.
 struct alignas(16) ObjectHeader
 {
     OXObjectArena* Arena;
+    size_t Lead;
 };
 constexpr size_t ObjectHeaderSize = sizeof(ObjectHeader);
 constexpr size_t NameHeaderSize = sizeof(OXObjectArena*);
 constexpr size_t ObjectAlignment = alignof(ObjectHeader);
+static_assert(ObjectHeaderSize == ObjectAlignment);
+constexpr size_t LineSize = 64;
+// The most an object on a line lies past the first place its block allows.
+constexpr size_t LinePadding = LineSize - ObjectAlignment;
 
 // Blocks stay below the size glibc maps on its own, so that a load reuses
 // the heap a load before it gave back instead of faulting in fresh pages.
@@ -75,7 +82,21 @@ public:
     {
         if (!m_Open)
             return nullptr;
-        void* room = OwnBlockEach ? ::operator new(size, std::nothrow) : Bump(size, alignment);
+        void* room = OwnBlockEach ? ::operator new(size, std::nothrow) : Bump(size, alignment, 0);
+        if (room)
+            ++m_Placed;
+        return room;
+    }
+    // Room for an object's header and size bytes of object, in which the
+    // first place at or after the header's end whose byte lineOffset on
+    // starts a line has the size bytes after it. A bump puts that place
+    // right after the header; a block of its own has room for the padding.
+    void* PlaceOnLine(size_t size, size_t lineOffset)
+    {
+        if (!m_Open)
+            return nullptr;
+        void* room = OwnBlockEach ? ::operator new(ObjectHeaderSize + size + LinePadding, std::nothrow)
+                                  : Bump(ObjectHeaderSize + size, LineSize, ObjectHeaderSize + lineOffset);
         if (room)
             ++m_Placed;
         return room;
@@ -144,18 +165,25 @@ private:
     };
     static constexpr size_t BlockHeaderSize = (sizeof(Block) + ObjectAlignment - 1) / ObjectAlignment * ObjectAlignment;
 
-    void* Bump(size_t size, size_t alignment)
+    // The first place from the cursor on whose byte lead on is at the
+    // alignment.
+    static uintptr_t Aligned(const char* cursor, size_t alignment, size_t lead)
     {
-        const uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
+        return ((reinterpret_cast<uintptr_t>(cursor) + lead + alignment - 1) & ~(alignment - 1)) - lead;
+    }
+
+    void* Bump(size_t size, size_t alignment, size_t lead)
+    {
+        const uintptr_t at = Aligned(m_Cursor, alignment, lead);
         if (!m_Cursor || at + size > reinterpret_cast<uintptr_t>(m_End))
-            return BumpInNewBlock(size, alignment);
+            return BumpInNewBlock(size, alignment, lead);
         m_Cursor = reinterpret_cast<char*>(at + size);
         return reinterpret_cast<void*>(at);
     }
 
     // Out of line, so that a placement in the current block saves no
     // registers for the heap call.
-    [[gnu::noinline]] void* BumpInNewBlock(size_t size, size_t alignment)
+    [[gnu::noinline]] void* BumpInNewBlock(size_t size, size_t alignment, size_t lead)
     {
         const size_t bytes = std::max(m_BlockBytes, BlockHeaderSize + size + alignment);
         auto* block = static_cast<Block*>(std::malloc(bytes));
@@ -166,7 +194,7 @@ private:
         m_Blocks = block;
         m_Cursor = reinterpret_cast<char*>(block) + BlockHeaderSize;
         m_End = reinterpret_cast<char*>(block) + bytes;
-        const uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
+        const uintptr_t at = Aligned(m_Cursor, alignment, lead);
         m_Cursor = reinterpret_cast<char*>(at + size);
         return reinterpret_cast<void*>(at);
     }
@@ -215,7 +243,9 @@ namespace {
             return nullptr;
         }
     }
-    static_cast<ObjectHeader*>(block)->Arena = arena;
+    auto* header = static_cast<ObjectHeader*>(block);
+    header->Arena = arena;
+    header->Lead = 0;
     void* object = static_cast<char*>(block) + ObjectHeaderSize;
     if (arena)
         arena->NotePlacedObject(object);
@@ -227,15 +257,48 @@ namespace {
     if (!object)
         return;
     auto* header = reinterpret_cast<ObjectHeader*>(static_cast<char*>(object) - ObjectHeaderSize);
+    void* block = reinterpret_cast<char*>(header) - header->Lead;
     if (header->Arena)
-        header->Arena->GiveObject(header, object);
+        header->Arena->GiveObject(block, object);
     else
-        ::operator delete(header);
+        ::operator delete(block);
 }
 
 } // namespace
 
 void* OXAllocateObject(size_t size, bool mayThrow) { return AllocateObject(size, mayThrow); }
+
+void* OXAllocateObjectOnLine(size_t size, size_t lineOffset, bool mayThrow)
+{
+    if (lineOffset >= LineSize || lineOffset % ObjectAlignment != 0)
+        lineOffset = 0;
+    // Past this the block's size overflows: no heap has room for it.
+    if (size > SIZE_MAX - ObjectHeaderSize - LinePadding) {
+        if (mayThrow)
+            throw std::bad_alloc();
+        return nullptr;
+    }
+    OXObjectArena* arena = currentArena;
+    void* block = arena ? arena->PlaceOnLine(size, lineOffset) : nullptr;
+    if (!block) {
+        arena = nullptr;
+        block = ::operator new(ObjectHeaderSize + size + LinePadding, std::nothrow);
+        if (!block) {
+            if (mayThrow)
+                throw std::bad_alloc();
+            return nullptr;
+        }
+    }
+    const uintptr_t first = reinterpret_cast<uintptr_t>(block) + ObjectHeaderSize;
+    const uintptr_t at = ((first + lineOffset + LineSize - 1) & ~(LineSize - 1)) - lineOffset;
+    auto* header = reinterpret_cast<ObjectHeader*>(at - ObjectHeaderSize);
+    header->Arena = arena;
+    header->Lead = at - first;
+    void* object = reinterpret_cast<void*>(at);
+    if (arena)
+        arena->NotePlacedObject(object);
+    return object;
+}
 
 void OXFreeObject(void* object) noexcept { FreeObject(object); }
 

@@ -30,9 +30,14 @@ private:
     OXObjectArena* m_Outer;
 };
 
-// Used by OXObject only. Every block of an object starts with the arena it
-// came from, or null for the heap.
+// Used by the object classes only. Every object follows a header naming
+// the arena it came from, or null for the heap.
 void* OXAllocateObject(size_t size, bool mayThrow);
+// The same, the object placed so that its byte lineOffset on (a multiple
+// of 16 below 64; 0 otherwise) starts a cache line: for a class whose reads
+// take fields that would otherwise straddle two. An object's delete frees
+// it wherever it was placed.
+void* OXAllocateObjectOnLine(size_t size, size_t lineOffset, bool mayThrow);
 void OXFreeObject(void* block) noexcept;
 // A copy of the text in the open scope's arena; null without an open scope
 // (the caller then copies to the heap) or when the copy cannot be made.

@@ -10,6 +10,7 @@
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
 #include "OXMessageManager.h"
+#include "OXObjectArena.h"
 #include "OXParameterLocal.h"
 #include "OXParameterManager.h"
 #include "OXParameterOperation.h"
@@ -586,6 +587,17 @@ void OXParameter::LoadStoredBuffer(OXStateChunk* chunk, OXGUID storedGuid)
 
 // ---------------------------------------------------------------------------
 // Class registration
+
+void* OXParameter::operator new(size_t size) { return OXAllocateObjectOnLine(size, ReadLineStart, true); }
+
+void* OXParameter::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return OXAllocateObjectOnLine(size, ReadLineStart, false);
+}
+
+void OXParameter::operator delete(void* object) noexcept { OXFreeObject(object); }
+
+void OXParameter::operator delete(void* object, const std::nothrow_t&) noexcept { OXFreeObject(object); }
 
 OXObject* OXParameter::CreateInstance(OXContext* context) { return new OXParameter(context); }
 

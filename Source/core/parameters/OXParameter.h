@@ -57,6 +57,12 @@ class OXParameter : public OXObject
 public:
     explicit OXParameter(OXContext* context, const char* name = nullptr, int type = -1);
     ~OXParameter() override;
+    // With byte ReadLineStart on a cache line (see m_Size).
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* object) noexcept;
+    static void operator delete(void* object, const std::nothrow_t&) noexcept;
+    static constexpr size_t ReadLineStart = 16;
 
     OX_CLASSID GetClassID() override;
     void PreSave(OXFile* file, uint32_t flags) override;
@@ -293,10 +299,10 @@ protected:
     }
 
     OXObject* m_Owner = nullptr;
-    // What reads and writes take, size, kind and an inline value, starts on
-    // the 16 bytes at offset 48: objects start on 16 bytes, so the size with
-    // a value of up to two words lies on one cache line wherever the object
-    // lies, and a value of three or four words in three of four placements.
+    // What reads and writes take, size, kind and an inline value, lies from
+    // offset 48 to 80, and the object's flags, which an output's read tests,
+    // at 24: a parameter is placed with offset ReadLineStart on a line, so
+    // that all of it, with a value of up to four words, is one line.
     int m_Size = 0;
     AccessKind m_AccessKind = AccessKind::Unknown;
     bool m_HeldAsSource = false;

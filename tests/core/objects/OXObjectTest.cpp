@@ -1,13 +1,17 @@
 #include "ObjectModelFixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "NuMemory.h"
+#include "OXBehavior.h"
 #include "OXObjectArena.h"
+#include "OXParameter.h"
 #include "OXStateChunk.h"
 
 using namespace objectmodel;
@@ -194,6 +198,103 @@ TEST_F(ObjectTest, ObjectsAndNamesOfAnArenaGiveItBackAloneOrTogether)
     // An arena nothing was placed in goes when it is closed.
     OXCloseObjectArena(OXOpenObjectArena(0));
     EXPECT_EQ(OXLiveObjectArenaCount(), before);
+}
+
+// Objects placed on a line, from the heap or from an arena (across its
+// blocks, between objects placed as usual), start where asked, keep their
+// bytes apart, and free wherever they lie; a size no block can hold fails
+// as the caller asked, taking nothing.
+TEST_F(ObjectTest, ObjectsPlacedOnALineStartWhereAskedAndFreeWhereverTheyLie)
+{
+    struct Case
+    {
+        const char* route;
+        bool fromArena;
+        size_t lineOffset;
+        size_t onLine;
+    };
+    const Case cases[] = {
+        { "heap", false, 0, 0 },
+        { "heap", false, 16, 16 },
+        { "heap", false, 48, 48 },
+        { "heap, an offset off the objects' grain", false, 8, 0 },
+        { "arena", true, 0, 0 },
+        { "arena", true, 32, 32 },
+        { "arena", true, 48, 48 },
+        { "arena, an offset past a line", true, 64, 0 },
+    };
+    struct Placed
+    {
+        uint8_t* bytes;
+        size_t size;
+    };
+    std::mt19937 order(7);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.route);
+        const int before = OXLiveObjectArenaCount();
+        OXObjectArena* arena = row.fromArena ? OXOpenObjectArena(64) : nullptr;
+        std::vector<Placed> placed;
+        {
+            OXObjectArenaScope scope(arena);
+            for (int index = 0; index < 120; ++index) {
+                const size_t size = 8 + 24 * static_cast<size_t>(index % 7);
+                auto* object = static_cast<uint8_t*>(OXAllocateObjectOnLine(size, row.lineOffset, true));
+                ASSERT_NE(object, nullptr);
+                EXPECT_EQ((reinterpret_cast<uintptr_t>(object) + row.onLine) % 64, 0u) << index;
+                placed.push_back({ object, size });
+                if (index % 3 == 0)
+                    placed.push_back({ static_cast<uint8_t*>(OXAllocateObject(size, true)), size });
+            }
+            EXPECT_EQ(OXAllocateObjectOnLine(SIZE_MAX - 8, row.lineOffset, false), nullptr);
+            EXPECT_THROW(OXAllocateObjectOnLine(SIZE_MAX - 8, row.lineOffset, true), std::bad_alloc);
+        }
+        for (size_t index = 0; index < placed.size(); ++index)
+            std::memset(placed[index].bytes, static_cast<int>(index % 251), placed[index].size);
+        for (size_t index = 0; index < placed.size(); ++index)
+            EXPECT_EQ(std::count(placed[index].bytes, placed[index].bytes + placed[index].size,
+                                 static_cast<uint8_t>(index % 251)),
+                      static_cast<std::ptrdiff_t>(placed[index].size))
+                << index;
+        OXCloseObjectArena(arena);
+        std::shuffle(placed.begin(), placed.end(), order);
+        for (const Placed& object : placed)
+            OXFreeObject(object.bytes);
+        EXPECT_EQ(OXLiveObjectArenaCount(), before);
+    }
+}
+
+// A behaviour starts on a line and a parameter of every class has the byte
+// its reads start from on one, whether made from the heap or a load's arena.
+TEST_F(ObjectTest, BehavioursAndParametersLieWhereTheirReadsWantThem)
+{
+    const struct
+    {
+        OX_CLASSID classId;
+        size_t onLine;
+    } classes[] = {
+        { OXCID_BEHAVIOR, 0 },
+        { OXCID_PARAMETER, OXParameter::ReadLineStart },
+        { OXCID_PARAMETERLOCAL, OXParameter::ReadLineStart },
+        { OXCID_PARAMETEROUT, OXParameter::ReadLineStart },
+    };
+    for (const bool fromArena : { false, true }) {
+        OXObjectArena* arena = fromArena ? OXOpenObjectArena(1024) : nullptr;
+        std::vector<OXObject*> made;
+        {
+            OXObjectArenaScope scope(arena);
+            for (int round = 0; round < 3; ++round)
+                for (const auto& row : classes) {
+                    OXObject* object = context->CreateObject(row.classId);
+                    ASSERT_NE(object, nullptr);
+                    EXPECT_EQ((reinterpret_cast<uintptr_t>(object) + row.onLine) % 64, 0u)
+                        << "class " << row.classId << (fromArena ? ", arena" : ", heap");
+                    made.push_back(object);
+                }
+        }
+        OXCloseObjectArena(arena);
+        for (OXObject* object : made)
+            context->DestroyObject(object);
+    }
 }
 
 // How a twin class's creation function makes its object: alone, before a
