@@ -163,6 +163,7 @@ constexpr int ObjectsAhead = 8;
 // is alive.
 constexpr int EntriesAhead = 16;
 constexpr int WordsAhead = 4;
+constexpr size_t LineBytes = 64;
 
 struct LoadAhead
 {
@@ -194,6 +195,16 @@ struct LoadAhead
     {
         const auto ahead = [&](int count) { return end - at > count ? at[count] : -1; };
         At(ahead(EntriesAhead), ahead(ObjectsAhead), ahead(WordsAhead));
+    }
+    // The same, where each object is read past its first lines: a
+    // behaviour's load reads its run state, pins and lists all over it.
+    [[gnu::always_inline]] void ListedWhole(const int* at, const int* end, size_t objectBytes) const
+    {
+        Listed(at, end);
+        if (end - at > ObjectsAhead)
+            if (const char* bytes = reinterpret_cast<const char*>(Entries[at[ObjectsAhead]].ObjPtr))
+                for (size_t offset = 2 * LineBytes; offset < objectBytes; offset += LineBytes)
+                    __builtin_prefetch(bytes + offset);
     }
 };
 
@@ -1057,7 +1068,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
         const XArray<int>& indices = m_IndexByClassId[OXCID_BEHAVIOR];
         for (const int* at = indices.Begin(), *end = indices.End(); at != end; ++at) {
-            LoadAhead{m_FileObjects.Begin()}.Listed(at, end);
+            LoadAhead{m_FileObjects.Begin()}.ListedWhole(at, end, sizeof(OXBehavior));
             OXFileObject& entry = m_FileObjects[*at];
             if (!entry.Data || entry.Options != OXFileObjectLoad)
                 continue;
