@@ -1267,13 +1267,32 @@ void OXFile::LoadObjects(OXObjectArray* list, const OXObjectManager* objects, ui
     m_ChunkRemaps.Clear();
     int loadedCount = 0;
     bool levelLoaded = false;
+    // What the walk does with an entry hangs on its class alone: the deferred
+    // classes wait for their own passes, and of the levels only the first
+    // loads. Asked once a class.
+    constexpr uint8_t DeferredKind = 1;
+    constexpr uint8_t LevelKind = 2;
+    const auto askKind = [](OX_CLASSID classId) {
+        return static_cast<uint8_t>((IsDeferredClass(classId) ? DeferredKind : 0) |
+                                    (OXIsChildClassOf(classId, OXCID_LEVEL) ? LevelKind : 0));
+    };
+    const int classCount = m_IndexByClassId.Size();
+    std::vector<uint8_t> classKinds(classCount > 0 ? static_cast<size_t>(classCount) : 0);
+    for (int classId = 0; classId < classCount; ++classId)
+        classKinds[static_cast<size_t>(classId)] = askKind(classId);
+    const auto kindOf = [&](OX_CLASSID classId) {
+        return classId >= 0 && classId < classCount ? classKinds[static_cast<size_t>(classId)] : askKind(classId);
+    };
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         LoadAhead{m_FileObjects.Begin()}.InTable(index, m_FileObjects.Size());
         OXFileObject& entry = m_FileObjects[index];
         NoteCreatedId(index, entry.CreatedObject);
-        if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
+        if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject)
             continue;
-        if (OXIsChildClassOf(entry.ObjectCid, OXCID_LEVEL)) {
+        const uint8_t kind = kindOf(entry.ObjectCid);
+        if (kind & DeferredKind)
+            continue;
+        if (kind & LevelKind) {
             if (levelLoaded)
                 continue;
             levelLoaded = true;
