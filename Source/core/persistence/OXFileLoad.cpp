@@ -1136,6 +1136,9 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
         // Open over the whole walk: what the walk does besides creating makes
         // no object and no name.
         OXObjectArenaScope fromArena(arena);
+        // About one object an entry.
+        if (m_FileObjects.Size() >= SmallestArenaTable)
+            OXObjectManager::ReserveCreationSerials(static_cast<uint32_t>(m_FileObjects.Size()));
         // What creation runs reaches neither this file's table nor its
         // lists by class: their bounds are read once.
         OXFileObject* const entries = m_FileObjects.Begin();
@@ -1186,6 +1189,7 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
                     entry.CreatedCid = object->GetClassID();
             }
         }
+        OXObjectManager::EndReservedCreationSerials();
     }
     OXCloseObjectArena(arena);
     if (objects)
