@@ -156,6 +156,7 @@ OX_ID OXObjectManager::RegisterObjectElsewhere(OXObject* object)
 }
 
 std::atomic<uint32_t> OXObjectManager::s_LastCreationSerial{0};
+thread_local OXObjectManager::SerialRun OXObjectManager::s_ReservedSerials;
 
 XObjectArray* OXObjectManager::ClassList(OX_CLASSID classId)
 {

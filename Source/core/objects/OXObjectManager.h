@@ -72,12 +72,30 @@ public:
     }
     void UnRegisterObject(OX_ID id);
     // Counted over the whole process, never 0: a serial kept beyond its
-    // context matches no object of a later one.
+    // context matches no object of a later one. A thread that has reserved
+    // serials takes them first.
     static uint32_t NextCreationSerial()
     {
+        SerialRun& run = s_ReservedSerials;
+        while (run.Left > 0) {
+            --run.Left;
+            if (const uint32_t serial = run.Next++)
+                return serial;
+        }
         const uint32_t serial = s_LastCreationSerial.fetch_add(1, std::memory_order_relaxed) + 1;
         return serial != 0 ? serial : s_LastCreationSerial.fetch_add(1, std::memory_order_relaxed) + 1;
     }
+    // A load makes its objects from one thread: their serials are taken from
+    // the process's counter in one step instead of one each, until the run
+    // is used up or ended. Serials stay unique; those a thread takes while
+    // others make objects no longer follow the order of the makings across
+    // threads, which nothing compares.
+    static void ReserveCreationSerials(uint32_t count)
+    {
+        s_ReservedSerials.Next = count > 0 ? s_LastCreationSerial.fetch_add(count, std::memory_order_relaxed) + 1 : 0;
+        s_ReservedSerials.Left = count;
+    }
+    static void EndReservedCreationSerials() { s_ReservedSerials = SerialRun(); }
 
     // Lookup.
     // Id 0 names no object: ids are handed out from 1.
@@ -207,6 +225,13 @@ private:
     bool m_NameIndexBuilt = false;
     static std::atomic<uint32_t> s_RemovalStamp;
     static std::atomic<uint32_t> s_LastCreationSerial;
+    struct SerialRun
+    {
+        uint32_t Next = 0;
+        uint32_t Left = 0;
+    };
+    // Used by this library alone, so that its reads are direct.
+    static thread_local SerialRun s_ReservedSerials __attribute__((tls_model("initial-exec")));
 };
 
 void OXObjectManager::RegisterLoadObject(OXObject* object, uint32_t fileIndex)

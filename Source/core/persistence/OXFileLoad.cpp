@@ -163,6 +163,7 @@ constexpr int ObjectsAhead = 8;
 // is alive.
 constexpr int EntriesAhead = 16;
 constexpr int WordsAhead = 4;
+constexpr size_t LineBytes = 64;
 
 struct LoadAhead
 {
@@ -194,6 +195,16 @@ struct LoadAhead
     {
         const auto ahead = [&](int count) { return end - at > count ? at[count] : -1; };
         At(ahead(EntriesAhead), ahead(ObjectsAhead), ahead(WordsAhead));
+    }
+    // The same, where each object is read past its first lines: a
+    // behaviour's load reads its run state, pins and lists all over it.
+    [[gnu::always_inline]] void ListedWhole(const int* at, const int* end, size_t objectBytes) const
+    {
+        Listed(at, end);
+        if (end - at > ObjectsAhead)
+            if (const char* bytes = reinterpret_cast<const char*>(Entries[at[ObjectsAhead]].ObjPtr))
+                for (size_t offset = 2 * LineBytes; offset < objectBytes; offset += LineBytes)
+                    __builtin_prefetch(bytes + offset);
     }
 };
 
@@ -1057,7 +1068,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
         const XArray<int>& indices = m_IndexByClassId[OXCID_BEHAVIOR];
         for (const int* at = indices.Begin(), *end = indices.End(); at != end; ++at) {
-            LoadAhead{m_FileObjects.Begin()}.Listed(at, end);
+            LoadAhead{m_FileObjects.Begin()}.ListedWhole(at, end, sizeof(OXBehavior));
             OXFileObject& entry = m_FileObjects[*at];
             if (!entry.Data || entry.Options != OXFileObjectLoad)
                 continue;
@@ -1125,6 +1136,9 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
         // Open over the whole walk: what the walk does besides creating makes
         // no object and no name.
         OXObjectArenaScope fromArena(arena);
+        // About one object an entry.
+        if (m_FileObjects.Size() >= SmallestArenaTable)
+            OXObjectManager::ReserveCreationSerials(static_cast<uint32_t>(m_FileObjects.Size()));
         // What creation runs reaches neither this file's table nor its
         // lists by class: their bounds are read once.
         OXFileObject* const entries = m_FileObjects.Begin();
@@ -1175,6 +1189,7 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
                     entry.CreatedCid = object->GetClassID();
             }
         }
+        OXObjectManager::EndReservedCreationSerials();
     }
     OXCloseObjectArena(arena);
     if (objects)
@@ -1256,13 +1271,32 @@ void OXFile::LoadObjects(OXObjectArray* list, const OXObjectManager* objects, ui
     m_ChunkRemaps.Clear();
     int loadedCount = 0;
     bool levelLoaded = false;
+    // What the walk does with an entry hangs on its class alone: the deferred
+    // classes wait for their own passes, and of the levels only the first
+    // loads. Asked once a class.
+    constexpr uint8_t DeferredKind = 1;
+    constexpr uint8_t LevelKind = 2;
+    const auto askKind = [](OX_CLASSID classId) {
+        return static_cast<uint8_t>((IsDeferredClass(classId) ? DeferredKind : 0) |
+                                    (OXIsChildClassOf(classId, OXCID_LEVEL) ? LevelKind : 0));
+    };
+    const int classCount = m_IndexByClassId.Size();
+    std::vector<uint8_t> classKinds(classCount > 0 ? static_cast<size_t>(classCount) : 0);
+    for (int classId = 0; classId < classCount; ++classId)
+        classKinds[static_cast<size_t>(classId)] = askKind(classId);
+    const auto kindOf = [&](OX_CLASSID classId) {
+        return classId >= 0 && classId < classCount ? classKinds[static_cast<size_t>(classId)] : askKind(classId);
+    };
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         LoadAhead{m_FileObjects.Begin()}.InTable(index, m_FileObjects.Size());
         OXFileObject& entry = m_FileObjects[index];
         NoteCreatedId(index, entry.CreatedObject);
-        if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
+        if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject)
             continue;
-        if (OXIsChildClassOf(entry.ObjectCid, OXCID_LEVEL)) {
+        const uint8_t kind = kindOf(entry.ObjectCid);
+        if (kind & DeferredKind)
+            continue;
+        if (kind & LevelKind) {
             if (levelLoaded)
                 continue;
             levelLoaded = true;

@@ -41,8 +41,11 @@ constexpr uint8_t MadeWithChunk = 1;
 constexpr uint8_t MadeToLoad = 2;
 
 // The passes reach each object once, in table order, each object a cold
-// read: the object some entries ahead is asked for early. A hint only.
+// read: the object some entries ahead is asked for early. A hint only. Most
+// objects' PostLoad does nothing, so that pass asks farther ahead: a few
+// calls take less time than one read from memory.
 constexpr size_t ObjectsAhead = 8;
+constexpr size_t LoadedObjectsAhead = 32;
 
 template <class Env>
 class Passes
@@ -153,8 +156,8 @@ private:
 
     void Loaded(size_t index)
     {
-        if (index + ObjectsAhead < m_Size)
-            __builtin_prefetch(m_Entries[index + ObjectsAhead].ObjPtr);
+        if (index + LoadedObjectsAhead < m_Size)
+            __builtin_prefetch(m_Entries[index + LoadedObjectsAhead].ObjPtr);
         if (m_Kinds[index] & MadeToLoad)
             if (Object* object = Made(m_Entries[index]))
                 m_Env.PostLoad(object);

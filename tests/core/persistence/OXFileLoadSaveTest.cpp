@@ -860,6 +860,39 @@ TEST_F(OXFileLoadSaveTest, CopiesOfObjectsNamedFromTheirTableOutliveTheLoadsObje
     m_Context->ClearAll();
 }
 
+// A load takes its objects' creation serials in one run: no serial is 0 or
+// one another object has, whether it was made before the load, inside it or
+// after it, and two loads take two runs.
+TEST_F(OXFileLoadSaveTest, ALoadsObjectsTakeSerialsNoOtherObjectHas)
+{
+    const std::vector<uint8_t> bytes = SavedComposition(1);
+    std::vector<std::pair<uint32_t, std::string>> serials;
+    const auto made = [&](const char* name) {
+        OXObject* object = m_Context->CreateObject(OXCID_PARAMETERLOCAL, name);
+        ASSERT_NE(object, nullptr);
+        serials.emplace_back(object->GetCreationSerial(), name);
+    };
+    made("before");
+    for (int load = 0; load < 2; ++load) {
+        OXFile file(m_Context);
+        ASSERT_EQ(file.Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
+        int loaded = 0;
+        for (const OXFileObject& entry : file.m_FileObjects)
+            if (OXObject* object = entry.CreatedObject ? m_Context->GetObjectA(entry.CreatedObject) : nullptr) {
+                serials.emplace_back(object->GetCreationSerial(), "load " + std::to_string(load));
+                ++loaded;
+            }
+        ASSERT_GE(loaded, 4);
+        made(load == 0 ? "between" : "after");
+    }
+    std::sort(serials.begin(), serials.end());
+    EXPECT_NE(serials.front().first, 0u) << serials.front().second;
+    for (size_t index = 1; index < serials.size(); ++index)
+        EXPECT_NE(serials[index].first, serials[index - 1].first)
+            << serials[index].second << " and " << serials[index - 1].second;
+    m_Context->ClearAll();
+}
+
 // The passes after the objects' loads pass by objects of other classes
 // without reading them while no object has gone since they were made; once
 // one has, every entry is asked again, so no pass reaches an object destroyed
