@@ -402,7 +402,15 @@ int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count)
 
 void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
 {
-    OXFileObject entry;
+    // Made where it stays while the table has room: an entry made aside and
+    // copied in is stored field by field and read back whole, which stalls.
+    const int index = m_FileObjects.Size();
+    OXFileObject aside;
+    const bool inPlace = index < m_FileObjects.Capacity();
+    if (inPlace)
+        m_FileObjects.Resize(index + 1);
+    OXFileObject& entry = inPlace ? m_FileObjects[index] : aside;
+    entry = OXFileObject{};
     entry.Object = object->GetID();
     entry.ObjectCid = object->GetClassID();
     entry.ObjPtr = object;
@@ -429,11 +437,13 @@ void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
             m_SaveNames.TableNameBytes += static_cast<int64_t>(length);
     }
     entry.SaveFlags = flags;
-    const int index = m_FileObjects.Size();
-    m_FileObjects.PushBack(entry);
-    m_IndexByID.Insert(entry.Object, index);
-    if (entry.ObjectCid >= 0 && entry.ObjectCid < m_IndexByClassId.Size())
-        m_IndexByClassId[entry.ObjectCid].PushBack(index);
+    const OX_ID id = entry.Object;
+    const OX_CLASSID classId = entry.ObjectCid;
+    if (!inPlace)
+        m_FileObjects.PushBack(aside);
+    m_IndexByID.Insert(id, index);
+    if (classId >= 0 && classId < m_IndexByClassId.Size())
+        m_IndexByClassId[classId].PushBack(index);
 }
 
 void OXFile::SaveObject(OXObject* object, uint32_t flags)
