@@ -1,6 +1,8 @@
 // The writing side of OXFile: gathering the objects to save, their chunks
 // and the managers' data, and writing the file so that a failed save never
 // destroys the file it was to replace.
+#include <sched.h>
+
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -261,6 +263,18 @@ private:
     OXJoinedThread m_Thread;
 };
 
+// A section deflated beside the other gains only where the saving thread may
+// run on a second core: on one, the two deflates take turns and push each
+// other's window out of the cache.
+bool MayDeflateBeside()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) != 0)
+        return true;
+    return CPU_COUNT(&cores) > 1;
+}
+
 bool WriteInt(OxPlatform::AtomicFileWriter& writer, int32_t value)
 {
     uint8_t bytes[4];
@@ -402,7 +416,15 @@ int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count)
 
 void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
 {
-    OXFileObject entry;
+    // Made where it stays while the table has room: an entry made aside and
+    // copied in is stored field by field and read back whole, which stalls.
+    const int index = m_FileObjects.Size();
+    OXFileObject aside;
+    const bool inPlace = index < m_FileObjects.Capacity();
+    if (inPlace)
+        m_FileObjects.Resize(index + 1);
+    OXFileObject& entry = inPlace ? m_FileObjects[index] : aside;
+    entry = OXFileObject{};
     entry.Object = object->GetID();
     entry.ObjectCid = object->GetClassID();
     entry.ObjPtr = object;
@@ -429,11 +451,13 @@ void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
             m_SaveNames.TableNameBytes += static_cast<int64_t>(length);
     }
     entry.SaveFlags = flags;
-    const int index = m_FileObjects.Size();
-    m_FileObjects.PushBack(entry);
-    m_IndexByID.Insert(entry.Object, index);
-    if (entry.ObjectCid >= 0 && entry.ObjectCid < m_IndexByClassId.Size())
-        m_IndexByClassId[entry.ObjectCid].PushBack(index);
+    const OX_ID id = entry.Object;
+    const OX_CLASSID classId = entry.ObjectCid;
+    if (!inPlace)
+        m_FileObjects.PushBack(aside);
+    m_IndexByID.Insert(id, index);
+    if (classId >= 0 && classId < m_IndexByClassId.Size())
+        m_IndexByClassId[classId].PushBack(index);
 }
 
 void OXFile::SaveObject(OXObject* object, uint32_t flags)
@@ -602,16 +626,16 @@ void OXFile::ComputeDependencies()
 
 OXERROR OXFile::EndSave()
 {
-    // A table of that many entries makes a header 1 packed apart, whatever
-    // their names; its thread waits from here on, and is joined before the
-    // bytes it reads go.
+    // Where a second core may run it, a table of that many entries makes a
+    // header 1 packed apart, whatever their names; its thread waits from
+    // here on, and is joined before the bytes it reads go.
     XArray<uint8_t> hdr1Bytes;
     // Declared before the thread, which may open it: a save left early
     // joins the thread before the writer removes the temporary file.
     OxPlatform::AtomicFileWriter writer;
     Header1Packer streamedHdr1;
-    const bool streaming = OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()) &&
-                           m_FileObjects.Size() >= SmallestHeader1PackedApart / TableEntryBytes &&
+    const bool beside = OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()) && MayDeflateBeside();
+    const bool streaming = beside && m_FileObjects.Size() >= SmallestHeader1PackedApart / TableEntryBytes &&
                            streamedHdr1.Start(&writer, m_FileName);
     for (OXObject* object : m_ReferencedObjects)
         object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
@@ -755,14 +779,15 @@ OXERROR OXFile::EndSave()
     // Header 1 is deflated on a thread of its own while the data section is
     // gathered and deflated here: each is packed alone, as one after the
     // other would be, so the bytes are the same. A small header 1 is not
-    // worth a thread, and without one it is packed here first. Header 1
-    // streamed has its thread at work already.
+    // worth a thread, nor is a thread where no second core may run it, and
+    // without one it is packed here first. Header 1 streamed has its thread
+    // at work already.
     const auto packHdr1 = [&packing, hdr1Unpacked, hdr1UnpackedSize, &hdr1Packed] {
         PackIfSmaller(packing, hdr1Unpacked, hdr1UnpackedSize, hdr1Packed);
     };
     OXJoinedThread hdr1Packer;
-    if (!streamed &&
-        (!packing.Packed || hdr1UnpackedSize < SmallestHeader1PackedApart || !hdr1Packer.Start(packHdr1)))
+    if (!streamed && (!packing.Packed || !beside || hdr1UnpackedSize < SmallestHeader1PackedApart ||
+                      !hdr1Packer.Start(packHdr1)))
         packHdr1();
 
     uint8_t* cursor = data.Data();

@@ -4,6 +4,7 @@
 // against chunks from the heap that allocate their own.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -909,6 +910,108 @@ TEST(OXFileSave, RandomCompositionsPackedAreTheirUnpackedSectionsDeflated)
             files[mode] = FileBytes(path);
         }
         ExpectSectionsAreTheUnpackedOnesPacked(files[0], files[1], level);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    OXCloseContext(context);
+    OXShutdown();
+}
+
+namespace {
+
+// The calling thread held to the first of the cores it may run on, and given
+// all of them back when the scope ends.
+class OneCoreScope
+{
+public:
+    OneCoreScope()
+    {
+        CPU_ZERO(&m_All);
+        if (sched_getaffinity(0, sizeof(m_All), &m_All) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int core = 0; core < CPU_SETSIZE; ++core)
+            if (CPU_ISSET(core, &m_All)) {
+                CPU_SET(core, &one);
+                break;
+            }
+        m_Held = sched_setaffinity(0, sizeof(one), &one) == 0;
+    }
+    ~OneCoreScope()
+    {
+        if (m_Held)
+            sched_setaffinity(0, sizeof(m_All), &m_All);
+    }
+    OneCoreScope(const OneCoreScope&) = delete;
+    OneCoreScope& operator=(const OneCoreScope&) = delete;
+    bool Held() const { return m_Held; }
+
+private:
+    cpu_set_t m_All;
+    bool m_Held = false;
+};
+
+} // namespace
+
+// Tables whose header 1 is deflated while it is written (4,096 entries and
+// more), deflated beside the data once written (fewer entries of long names)
+// and packed before the data (small), saved on every core and on one, where
+// no section is deflated beside the other: both files are the same bytes,
+// and hold the unpacked save's sections as compress2 packs them.
+TEST(OXFileSave, ASaveOnOneCoreWritesWhatASaveOnEveryCoreWrites)
+{
+    ASSERT_EQ(OXStartUp(), OX_OK);
+    OXContext* context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("OXFileSaveTest-onecore-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::mt19937 random(7361);
+    struct Table
+    {
+        int Entries;
+        size_t NameBytes;
+        int Level;
+    };
+    for (const Table& table : {Table{5200, 12, 6}, Table{1500, 70, 9}, Table{300, 8, 1}}) {
+        SCOPED_TRACE(testing::Message() << table.Entries << " entries of " << table.NameBytes << "-byte names");
+        context->ClearAll();
+        context->SetCompressionLevel(table.Level);
+        std::vector<OXObject*> objects;
+        for (int index = 0; index < table.Entries; ++index) {
+            std::string name = std::to_string(random());
+            name.resize(table.NameBytes, static_cast<char>('a' + index % 26));
+            auto* group = static_cast<OXGroup*>(context->CreateObject(OXCID_GROUP, name.c_str()));
+            ASSERT_NE(group, nullptr);
+            for (int member = static_cast<int>(random() % 3); member > 0 && !objects.empty(); --member)
+                group->AddObject(static_cast<OXBeObject*>(objects[random() % objects.size()]));
+            objects.push_back(group);
+        }
+        // Unpacked, packed on every core, packed on one.
+        std::vector<uint8_t> files[3];
+        for (int run = 0; run < 3; ++run) {
+            context->SetFileWriteMode(static_cast<OX_FILE_WRITEMODE>(run > 0 ? 1 : 0));
+            const std::filesystem::path path = folder / (std::to_string(run) + ".olc");
+            OXFile file(context);
+            ASSERT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+            for (size_t index = 0; index < objects.size(); index += 5)
+                file.SaveObjectAsReference(objects[index]);
+            for (OXObject* object : objects)
+                file.SaveObject(object, 0xFFFFFFFF);
+            if (run == 2) {
+                const OneCoreScope oneCore;
+                ASSERT_TRUE(oneCore.Held());
+                ASSERT_EQ(file.EndSave(), OX_OK);
+            } else {
+                ASSERT_EQ(file.EndSave(), OX_OK);
+            }
+            files[run] = FileBytes(path);
+            ASSERT_GE(files[run].size(), size_t{64});
+        }
+        EXPECT_EQ(files[1], files[2]);
+        ExpectSectionsAreTheUnpackedOnesPacked(files[0], files[2], table.Level);
+        EXPECT_LT(files[2].size(), files[0].size());
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
