@@ -431,7 +431,7 @@ namespace {
 
 int OXRasterizerContext::SendWorldAndComputeBoxVisibility(const NuMatrix& world, const NuBbox& box, NuRect* extents)
 {
-    if (&NuCoreKernels() == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
+    if (&NuCoreKernelsInline() == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
         return WideSendWorldAndComputeBoxVisibility(*this, world, box, extents);
     return SendWorldAndComputeBoxVisibilityNarrow(*this, world, box, extents);
 }
@@ -847,7 +847,7 @@ int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace,
 {
     // Where the vector kernels are current and AVX is at hand, all of it
     // eight corners at a time.
-    const NuCoreKernelTable& kernels = NuCoreKernels();
+    const NuCoreKernelTable& kernels = NuCoreKernelsInline();
     if (&kernels == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
         return WideComputeBoxVisibility(*this, box, worldSpace, extents);
     // UpdateMatrices' one product this test needs, made here: each object
