@@ -365,9 +365,9 @@ namespace {
         // MultiplyModelView's shortcut, kept in registers: a load of the
         // rows just stored would span two stores, which are not forwarded.
         modelView01 = _mm256_setr_ps(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        modelView23 = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(_mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)),
-            IdentityAxesTranslation(viewRows.Row[3], _mm256_extractf128_ps(world23, 1)), 1);
+        modelView23 =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)),
+                                 IdentityAxesTranslation(viewRows.Row[3], _mm256_extractf128_ps(world23, 1)), 1);
         _mm256_storeu_ps(context.m_ModelViewMatrix.Data[0], modelView01);
         _mm256_storeu_ps(context.m_ModelViewMatrix.Data[2], modelView23);
     } else {

@@ -50,10 +50,7 @@ const NuCoreKernelTable& NuCoreKernels();
 // What NuCoreKernels() reads, for callers that ask once an element and
 // would otherwise pay a call into the library each time.
 extern std::atomic<const NuCoreKernelTable*> NuCurrentCoreKernels;
-inline const NuCoreKernelTable& NuCoreKernelsInline()
-{
-    return *NuCurrentCoreKernels.load(std::memory_order_acquire);
-}
+inline const NuCoreKernelTable& NuCoreKernelsInline() { return *NuCurrentCoreKernels.load(std::memory_order_acquire); }
 
 // Selector of NuKernelModule::Core: the reference variant for back end 1,
 // the vector variant for every other back end.
