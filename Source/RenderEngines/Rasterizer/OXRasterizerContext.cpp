@@ -138,6 +138,13 @@ struct MatrixRows
     {
     }
 
+    // From two rows a vector, as loaded or as just made.
+    [[gnu::target("avx"), gnu::always_inline]] MatrixRows(__m256 rows01, __m256 rows23)
+        : Row{ _mm256_castps256_ps128(rows01), _mm256_extractf128_ps(rows01, 1), _mm256_castps256_ps128(rows23),
+               _mm256_extractf128_ps(rows23, 1) }
+    {
+    }
+
     // The scalar test's == on thirteen elements: -0 counts as 0, a NaN as
     // different.
     bool HasIdentityAxes() const
@@ -153,6 +160,15 @@ struct MatrixRows
 
 namespace {
 
+// The last row of the model-view product of two matrices with identity
+// axes: the translations summed.
+[[gnu::always_inline]] inline __m128 IdentityAxesTranslation(__m128 viewRow3, __m128 worldRow3)
+{
+    const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 unitW = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    return _mm_or_ps(_mm_and_ps(_mm_add_ps(viewRow3, worldRow3), keepXYZ), unitW);
+}
+
 // Nu3DMultiplyMatrix(result, view, world) to the bit: the same two ways,
 // the same products and sums in the same order, with the rows kept in
 // registers between the tests and the product.
@@ -166,7 +182,7 @@ namespace {
         _mm_storeu_ps(result.Data[0], _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f));
         _mm_storeu_ps(result.Data[1], _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
         _mm_storeu_ps(result.Data[2], _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
-        _mm_storeu_ps(result.Data[3], _mm_or_ps(_mm_and_ps(_mm_add_ps(a.Row[3], b.Row[3]), keepXYZ), unitW));
+        _mm_storeu_ps(result.Data[3], IdentityAxesTranslation(a.Row[3], b.Row[3]));
         return;
     }
     __m128 product[4];
@@ -344,10 +360,16 @@ namespace {
     const NuMatrix& view = context.m_ViewMatrix;
     __m256 modelView01;
     __m256 modelView23;
-    if (MatrixRows(view).HasIdentityAxes() && MatrixRows(context.m_WorldMatrix).HasIdentityAxes()) {
-        MultiplyModelView(context.m_ModelViewMatrix, view, context.m_WorldMatrix);
-        modelView01 = _mm256_loadu_ps(context.m_ModelViewMatrix.Data[0]);
-        modelView23 = _mm256_loadu_ps(context.m_ModelViewMatrix.Data[2]);
+    const MatrixRows viewRows(view);
+    if (viewRows.HasIdentityAxes() && MatrixRows(world01, world23).HasIdentityAxes()) {
+        // MultiplyModelView's shortcut, kept in registers: a load of the
+        // rows just stored would span two stores, which are not forwarded.
+        modelView01 = _mm256_setr_ps(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        modelView23 =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)),
+                                 IdentityAxesTranslation(viewRows.Row[3], _mm256_extractf128_ps(world23, 1)), 1);
+        _mm256_storeu_ps(context.m_ModelViewMatrix.Data[0], modelView01);
+        _mm256_storeu_ps(context.m_ModelViewMatrix.Data[2], modelView23);
     } else {
         __m256 viewRows[4];
         BroadcastRows(viewRows, view);
@@ -409,7 +431,7 @@ namespace {
 
 int OXRasterizerContext::SendWorldAndComputeBoxVisibility(const NuMatrix& world, const NuBbox& box, NuRect* extents)
 {
-    if (&NuCoreKernels() == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
+    if (&NuCoreKernelsInline() == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
         return WideSendWorldAndComputeBoxVisibility(*this, world, box, extents);
     return SendWorldAndComputeBoxVisibilityNarrow(*this, world, box, extents);
 }
@@ -825,7 +847,7 @@ int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace,
 {
     // Where the vector kernels are current and AVX is at hand, all of it
     // eight corners at a time.
-    const NuCoreKernelTable& kernels = NuCoreKernels();
+    const NuCoreKernelTable& kernels = NuCoreKernelsInline();
     if (&kernels == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
         return WideComputeBoxVisibility(*this, box, worldSpace, extents);
     // UpdateMatrices' one product this test needs, made here: each object

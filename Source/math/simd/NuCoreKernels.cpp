@@ -4,17 +4,13 @@
 
 #include <atomic>
 
-namespace {
-
 // Refers to the reference variant until the first selection.
-constinit std::atomic<const NuCoreKernelTable*> currentCoreKernels{ &NuCoreKernelsReference };
+constinit std::atomic<const NuCoreKernelTable*> NuCurrentCoreKernels{ &NuCoreKernelsReference };
 
-} // namespace
-
-const NuCoreKernelTable& NuCoreKernels() { return *currentCoreKernels.load(std::memory_order_acquire); }
+const NuCoreKernelTable& NuCoreKernels() { return *NuCurrentCoreKernels.load(std::memory_order_acquire); }
 
 void NuSelectCoreKernels(int effectiveBackend)
 {
-    currentCoreKernels.store(effectiveBackend == 1 ? &NuCoreKernelsReference : &NuCoreKernelsVector,
-                             std::memory_order_release);
+    NuCurrentCoreKernels.store(effectiveBackend == 1 ? &NuCoreKernelsReference : &NuCoreKernelsVector,
+                               std::memory_order_release);
 }

@@ -5,6 +5,8 @@
 // the effective SIMD back end and is switched only when NuMath loads and when
 // the override changes.
 
+#include <atomic>
+
 struct NuMatrix;
 struct NuBbox;
 struct NuRect;
@@ -44,6 +46,11 @@ extern const NuCoreKernelTable NuCoreKernelsVector;
 
 // The current variant; read once per call by each public function.
 const NuCoreKernelTable& NuCoreKernels();
+
+// What NuCoreKernels() reads, for callers that ask once an element and
+// would otherwise pay a call into the library each time.
+extern std::atomic<const NuCoreKernelTable*> NuCurrentCoreKernels;
+inline const NuCoreKernelTable& NuCoreKernelsInline() { return *NuCurrentCoreKernels.load(std::memory_order_acquire); }
 
 // Selector of NuKernelModule::Core: the reference variant for back end 1,
 // the vector variant for every other back end.
