@@ -183,6 +183,10 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     OX3dEntity* follower = OX3dEntity::Cast(block.TargetObject());
     if (!follower)
         return BlockAccess::TargetError;
+    // Its virtual calls read the interface's table pointer, on a line of its
+    // own at the object's end: that load starts now, beside the reads of the
+    // pins and the inputs before the first of them.
+    __builtin_prefetch(follower);
     OX3dEntity* frame = block.EntityInput(CoordinateSystemParameter);
     bool following = false;
     if (block.Take(1)) {
