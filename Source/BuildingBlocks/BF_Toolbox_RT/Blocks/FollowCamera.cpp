@@ -69,6 +69,9 @@ int RunFollowCamera(const OXBehaviorContext& context)
     OXCamera* camera = OXCamera::Cast(context.Behavior->GetTarget());
     if (!camera)
         return BlockAccess::TargetError;
+    // Every call on the camera reads the interface's table pointer, on a
+    // line of its own at the object's end: that load starts now.
+    __builtin_prefetch(camera);
     OX3dEntity* entity = block.EntityInput(TargetEntityParameter);
     // The first inputs in one pass over their kept sources where each holds
     // its value in itself (the entity's id is read and left); one by one

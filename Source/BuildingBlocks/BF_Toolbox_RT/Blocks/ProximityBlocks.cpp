@@ -60,10 +60,13 @@ enum ProximityState { OutState = 0, InState = 1, Unknown = 2 };
     return position;
 }
 
-// The output of an event: the number of enabled events before it.
+// The output of an event: the number of enabled events before it. At most
+// three bits are counted, by a table of their eight counts in a word: this
+// target's popcount is a library call.
 int OutputOf(int event, int enabled)
 {
-    return __builtin_popcount(static_cast<unsigned>(enabled & (event - 1)));
+    const unsigned before = static_cast<unsigned>(enabled & (event - 1)) & 7u;
+    return static_cast<int>((0x32212110u >> (4 * before)) & 0xFu);
 }
 
 int RunScaleableProximity(const OXBehaviorContext& context)
@@ -180,6 +183,10 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     OX3dEntity* follower = OX3dEntity::Cast(block.TargetObject());
     if (!follower)
         return BlockAccess::TargetError;
+    // Its virtual calls read the interface's table pointer, on a line of its
+    // own at the object's end: that load starts now, beside the reads of the
+    // pins and the inputs before the first of them.
+    __builtin_prefetch(follower);
     OX3dEntity* frame = block.EntityInput(CoordinateSystemParameter);
     bool following = false;
     if (block.Take(1)) {
