@@ -300,7 +300,16 @@ public:
             entity->Translate(&nothing);
     }
 
-    void Turn() { m_Camera->Rotate(0.0f, 1.0f, 0.0f, 0.01f); }
+    // A new frame, as the render context's own frame starts one: the frame
+    // counted (what the transparent queue keeps is this frame's), and the
+    // viewpoint taking the turned camera's matrix, and its projection on the
+    // first turn.
+    void Turn()
+    {
+        ++m_RenderContext->m_FrameCount;
+        m_Camera->Rotate(0.0f, 1.0f, 0.0f, 0.01f);
+        m_RenderContext->PrepareCameras();
+    }
 
     // The null rasterizer's calls of one frame, made on a recording context
     // after a first frame has filled its state cache as the frames measured
