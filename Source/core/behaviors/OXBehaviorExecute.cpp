@@ -126,9 +126,9 @@ OXPlannedPin PlannedPin(const OXBehaviorGraphPlan& plan, OXBehaviorIO* pin)
     const auto* first = reinterpret_cast<const char*>(plan.Records.data());
     const auto* end = reinterpret_cast<const char*>(plan.Records.data() + plan.Records.size());
     const auto* at = reinterpret_cast<const char*>(word);
-    if (!word || at < first || at >= end)
-        return { pin, nullptr, 0u };
-    return { pin, word, pin->GetActivityBit() };
+    if (!word || at < first || at >= end || static_cast<size_t>(at - first) >= OXPlannedPin::NoWord)
+        return { pin, OXPlannedPin::NoWord, 0u };
+    return { pin, static_cast<uint32_t>(at - first), pin->GetActivityBit() };
 }
 
 // Where something in the records lies, as a byte offset; NoRecord past
@@ -143,7 +143,7 @@ uint32_t RecordOffset(const void* at, const char* records)
 // form's offsets can name by the bit's index.
 bool ReachedByOneBit(const OXPlannedPin& planned)
 {
-    return planned.Word && planned.Bit != 0 && (planned.Bit & (planned.Bit - 1)) == 0;
+    return planned.InRecords() && planned.Bit != 0 && (planned.Bit & (planned.Bit - 1)) == 0;
 }
 
 // Where the next edge made goes, as an output's FirstEdge names it.
@@ -155,12 +155,12 @@ uint32_t EdgeOffset(const OXBehaviorGraphPlan& plan)
 // An output's word as the form's outputs keep it: its offset in the records
 // with its bit's index, when the records keep it with one bit at an offset
 // that leaves room for the index.
-uint32_t PlannedWord(const OXPlannedPin& planned, const char* records)
+uint32_t PlannedWord(const OXPlannedPin& planned)
 {
     using Plan = OXBehaviorGraphPlan;
     if (!ReachedByOneBit(planned))
         return Plan::NoRecord;
-    const auto offset = static_cast<size_t>(reinterpret_cast<const char*>(planned.Word) - records);
+    const size_t offset = planned.Word;
     if (offset >= (size_t{ 1 } << (32 - Plan::WordBitShift)) - 1)
         return Plan::NoRecord;
     return static_cast<uint32_t>(offset << Plan::WordBitShift) | static_cast<uint32_t>(__builtin_ctz(planned.Bit));
@@ -1190,9 +1190,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         if (edge.Tracked && plan.LinkRecords[slot].Link != edge.Link)
             plan.KeepsTrackedLinks = false;
         // A source whose word is not a record's outputs is read at every start.
-        const char* word = reinterpret_cast<const char*>(edge.Source.Word);
-        const bool recordOutput = word && (word - records) % static_cast<ptrdiff_t>(sizeof(OXBehaviorRunState)) ==
-                                              static_cast<ptrdiff_t>(offsetof(OXBehaviorRunState, OutputActivity));
+        const bool recordOutput = edge.Source.InRecords() && edge.Source.Word % sizeof(OXBehaviorRunState) ==
+                                                                 offsetof(OXBehaviorRunState, OutputActivity);
         if (!recordOutput)
             plan.OtherSources.push_back(static_cast<uint32_t>(slot));
     }
@@ -1206,7 +1205,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 if (!pin)
                     continue;
                 const OXPlannedPin planned = PlannedPin(plan, pin);
-                plan.Outputs.push_back({ PlannedWord(planned, records), EdgeOffset(plan) });
+                plan.Outputs.push_back({ PlannedWord(planned), EdgeOffset(plan) });
                 plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
@@ -1229,7 +1228,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     uint32_t word = Plan::NoRecord;
                     uint8_t bit = 0;
                     if (ReachedByOneBit(reached)) {
-                        word = RecordOffset(reached.Word, records);
+                        word = reached.Word;
                         bit = static_cast<uint8_t>(__builtin_ctz(reached.Bit));
                     }
                     const uint32_t linkSlot = TrackedSlot(plan, link);
@@ -1407,12 +1406,13 @@ __attribute__((noinline)) void OXBehavior::StartPlannedLinks(OXBehaviorGraphPlan
     XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
     const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
     const size_t edgeCount = plan.StartEdges.size();
+    char* const records = reinterpret_cast<char*>(plan.Records.data());
     constexpr size_t Ahead = 4;
     sources.Resize(0);
     destinations.Resize(0);
     auto visit = [&](size_t at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
-        if (!edge.Source.Pin || !edge.Source.IsActive())
+        if (!edge.Source.Pin || !edge.Source.IsActive(records))
             return;
         OXBehaviorLink* link = edge.Link;
         sources.PushBack(&edge.Source);
@@ -1424,8 +1424,8 @@ __attribute__((noinline)) void OXBehavior::StartPlannedLinks(OXBehaviorGraphPlan
     };
     if (recordOutputs != 0) {
         for (size_t at = 0; at < edgeCount; ++at) {
-            if (at + Ahead < edgeCount && edges[at + Ahead].Source.Word)
-                __builtin_prefetch(edges[at + Ahead].Source.Word);
+            if (at + Ahead < edgeCount && edges[at + Ahead].Source.InRecords())
+                __builtin_prefetch(records + edges[at + Ahead].Source.Word);
             visit(at);
         }
     } else {
@@ -1433,11 +1433,11 @@ __attribute__((noinline)) void OXBehavior::StartPlannedLinks(OXBehaviorGraphPlan
             visit(at);
     }
     for (const OXPlannedPin* source : sources)
-        source->Activate(0);
+        source->Activate(0, records);
     for (const OXBehaviorGraphPlan::StartEdge* edge : destinations) {
         if (!edge->Destination.Pin)
             continue;
-        edge->Destination.Activate(1);
+        edge->Destination.Activate(1, records);
         if (edge->ActivatedState)
             edge->ActivatedState->Flags |= OXBEHAVIOR_ACTIVE;
         else if (edge->Activated)
@@ -1904,7 +1904,7 @@ __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehavi
     if (!destination)
         return false;
     if (edge.Activated) {
-        edge.Destination.Activate(1);
+        edge.Destination.Activate(1, reinterpret_cast<char*>(plan.Records.data()));
         (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
         return false;
     }
@@ -2003,7 +2003,7 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
             // destination's activity lives and which behaviour it wakes.
             if (slot != OXBehaviorGraphPlan::Untracked && plan->StartEdges[slot].Activated) {
                 const OXBehaviorGraphPlan::StartEdge& edge = plan->StartEdges[slot];
-                edge.Destination.Activate(1);
+                edge.Destination.Activate(1, reinterpret_cast<char*>(plan->Records.data()));
                 (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
                 continue;
             }

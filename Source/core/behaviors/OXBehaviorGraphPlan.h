@@ -35,22 +35,33 @@ void OXNoteGraphEdit();
 uint64_t OXGraphEditCount();
 
 // A pin as the compiled form reaches it: through the word of pin bits that
-// keeps its activity when there is one, through the pin otherwise.
+// keeps its activity when one of the form's records keeps it (Word is then
+// the word's byte offset in the records), through the pin otherwise. An
+// offset in place of a pointer keeps a start edge on one line.
 struct OXPlannedPin
 {
+    static constexpr uint32_t NoWord = 0xFFFFFFFF;
     OXBehaviorIO* Pin = nullptr;
-    OXPinActivity* Word = nullptr;
+    uint32_t Word = NoWord;
     uint32_t Bit = 0;
 
-    bool IsActive() const { return Word ? (Word->Active & Bit) != 0 : Pin->IsActive() != 0; }
-    void Activate(int active) const
+    bool InRecords() const { return Word != NoWord; }
+    bool IsActive(const char* records) const
     {
-        if (!Word)
+        return InRecords() ? (reinterpret_cast<const OXPinActivity*>(records + Word)->Active & Bit) != 0
+                           : Pin->IsActive() != 0;
+    }
+    void Activate(int active, char* records) const
+    {
+        if (!InRecords()) {
             Pin->Activate(active);
-        else if (active)
-            Word->Active |= Bit;
+            return;
+        }
+        OXPinActivity& word = *reinterpret_cast<OXPinActivity*>(records + Word);
+        if (active)
+            word.Active |= Bit;
         else
-            Word->Active &= ~Bit;
+            word.Active &= ~Bit;
     }
 };
 
@@ -214,7 +225,9 @@ struct alignas(64) OXBehaviorGraphPlan
     // Tracked: no other graph lists the link, so the marks this graph's runs
     // set on it are all known: by the run's number in its record when the
     // record keeps its state, noted in Marked otherwise.
-    struct StartEdge
+    // One line each: the end of a run that counted the link reads its
+    // destination and behaviour together.
+    struct alignas(64) StartEdge
     {
         OXBehaviorLink* Link;
         OXPlannedPin Source;
@@ -306,5 +319,6 @@ struct alignas(64) OXBehaviorGraphPlan
     }
 };
 
+static_assert(sizeof(OXBehaviorGraphPlan::StartEdge) == 64);
 static_assert(offsetof(OXBehaviorGraphPlan, Edges) + sizeof(OXBehaviorGraphPlan::Edges) <= 64);
 static_assert(offsetof(OXBehaviorGraphPlan, StartEdges) + sizeof(OXBehaviorGraphPlan::StartEdges) <= 128);

@@ -296,10 +296,8 @@ __attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(cons
         break;
     }
     __builtin_prefetch(lines.CountedRecord, 1);
-    // Its start edge's destination and behaviour, which may lie apart.
-    const char* countedEdge = static_cast<const char*>(lines.CountedEdge);
-    __builtin_prefetch(countedEdge + offsetof(OXBehaviorGraphPlan::StartEdge, Destination));
-    __builtin_prefetch(countedEdge + offsetof(OXBehaviorGraphPlan::StartEdge, ActivatedState));
+    // Its start edge, one line.
+    __builtin_prefetch(lines.CountedEdge);
     __builtin_prefetch(lines.Stack, 1);
 }
 
