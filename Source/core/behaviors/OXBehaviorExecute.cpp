@@ -1233,23 +1233,29 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     }
                     const uint32_t linkSlot = TrackedSlot(plan, link);
                     const int16_t delay = link->GetInitialActivationDelay();
-                    const bool plain = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
-                                       delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord &&
+                    // The step loop's edge holds a plain or counting edge's
+                    // offset and start index in 16 bits each.
+                    const bool shortSlot = linkSlot < Plan::NotPlain;
+                    const bool plain = shortSlot && plan.LinkRecords[linkSlot].Link == link && delay == 0 &&
+                                       word != Plan::NoRecord && pushedRecord < Plan::NotPlain &&
                                        word == pushedRecord + offsetof(OXBehaviorRunState, InputActivity);
-                    const bool counts = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
-                                        delay != 0;
+                    const bool counts = shortSlot && plan.LinkRecords[linkSlot].Link == link && delay != 0;
                     const uint8_t kind =
                         plain    ? Plan::EdgePlain
                         : counts ? Plan::EdgeCounts
                                  : static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
                                                         (pushed ? Plan::EdgePushes : 0u));
-                    plan.Edges.push_back({ { word }, pushedRecord, linkSlot, delay, bit, kind });
                     if (plain)
-                        plan.Edges.back().DestinationMask = 1u << bit;
-                    plan.EdgeObjects.push_back({ link, destination, pushed });
+                        plan.Edges.push_back({ { 1u << bit }, static_cast<uint16_t>(pushedRecord),
+                                               static_cast<uint16_t>(linkSlot) });
+                    else
+                        plan.Edges.push_back({ { kind }, Plan::NotPlain,
+                                               static_cast<uint16_t>(counts ? linkSlot : 0u) });
+                    plan.EdgeObjects.push_back(
+                        { link, destination, pushed, word, pushedRecord, linkSlot, delay, bit, kind });
                 }
                 if (EdgeOffset(plan) - plan.Outputs.back().FirstEdge == sizeof(Plan::Edge) &&
-                    plan.Edges.back().Kind == Plan::EdgePlain)
+                    plan.Edges.back().Pushed != Plan::NotPlain)
                     plan.Outputs.back().FirstEdge |= Plan::LonePlainEdge;
             }
         }
@@ -1662,7 +1668,7 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     OXBehaviorRunState* held = nullptr;
     for (; edge != end; ++edge) {
-        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+        if (__builtin_expect(edge->Pushed == Plan::NotPlain, 0)) {
             if (edge->Kind == Plan::EdgeCounts) {
                 CountPlannedEdge(plan, *edge, stats);
                 continue;
@@ -1730,11 +1736,11 @@ __attribute__((always_inline)) inline void OXBehavior::CrossHeldEdge(OXBehaviorG
 {
     using Plan = OXBehaviorGraphPlan;
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    if (edge.Kind == Plan::EdgeCounts) {
-        CountPlannedEdge(plan, edge, stats);
-        return;
-    }
-    if (edge.Kind != Plan::EdgePlain) {
+    if (edge.Pushed == Plan::NotPlain) {
+        if (edge.Kind == Plan::EdgeCounts) {
+            CountPlannedEdge(plan, edge, stats);
+            return;
+        }
         if (held)
             stack.PushBack({ held->Behavior, held });
         held = nullptr;
@@ -1771,7 +1777,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehav
     using Plan = OXBehaviorGraphPlan;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     for (; edge != end; ++edge) {
-        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+        if (__builtin_expect(edge->Pushed == Plan::NotPlain, 0)) {
             CrossPlannedEdge(plan, *edge, stats);
             continue;
         }
@@ -1826,28 +1832,29 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan&
     const Plan::EdgeObject& objects = plan.EdgeObjects[static_cast<size_t>(&edge - plan.Edges.data())];
     // The record of a tracked link's start edge, when it keeps the link's
     // state: no link object is read.
-    const uint32_t slot = edge.StartIndex;
+    const uint32_t slot = objects.StartIndex;
     OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
     if (linkRecord && linkRecord->Link) {
         plan.CrossedIn[slot] = plan.Runs;
     } else {
         MarkPlannedLink(plan, objects.Link, slot);
     }
-    if (edge.Delay != 0) {
+    if (objects.Delay != 0) {
         StartCounting(objects.Link, stats);
         return;
     }
-    if (!(edge.Kind & Plan::EdgeHasDestination))
+    if (!(objects.Kind & Plan::EdgeHasDestination))
         return;
-    if (edge.DestinationWord != Plan::NoRecord)
-        reinterpret_cast<OXPinActivity*>(recordBytes + edge.DestinationWord)->Active |= 1u << edge.DestinationBit;
+    if (objects.DestinationWord != Plan::NoRecord)
+        reinterpret_cast<OXPinActivity*>(recordBytes + objects.DestinationWord)->Active |= 1u << objects.DestinationBit;
     else
         objects.Destination->Activate(1);
-    if (!(edge.Kind & Plan::EdgePushes))
+    if (!(objects.Kind & Plan::EdgePushes))
         return;
     // A record the form keeps names its behaviour, the one pushed.
-    OXBehaviorRunState* state =
-        edge.Pushed != Plan::NoRecord ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge.Pushed) : nullptr;
+    OXBehaviorRunState* state = objects.PushedRecord != Plan::NoRecord
+                                    ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + objects.PushedRecord)
+                                    : nullptr;
     OXBehavior* pushed = state ? state->Behavior : nullptr;
     if (!pushed) {
         pushed = objects.Pushed;

@@ -65,24 +65,24 @@ struct OXPlannedPin
     }
 };
 
-// A link leaving an output as the form's crossings read it; see Edge below.
+// A link leaving an output as the step loop's crossings read it, in 8
+// bytes; see Edge below.
 struct OXBehaviorGraphPlanEdge
 {
     // A plain edge (see EdgePlain) reaches an input of the record it
-    // pushes, in that record's input word: it keeps the input's bit there
-    // in place of the word's offset.
+    // pushes, Pushed bytes into the records, in that record's input word:
+    // DestinationMask is the input's bit there. Any other edge has NotPlain
+    // in Pushed and its kind in place of the bit.
     union {
-        uint32_t DestinationWord;
         uint32_t DestinationMask;
+        uint32_t Kind;
     };
-    uint32_t Pushed;
-    uint32_t StartIndex;
-    int16_t Delay;
-    uint8_t DestinationBit;
-    uint8_t Kind;
+    uint16_t Pushed;
+    // Where the link sits among the start edges, for a plain or counting edge.
+    uint16_t StartIndex;
 };
 
-static_assert(sizeof(OXBehaviorGraphPlanEdge) == 16);
+static_assert(sizeof(OXBehaviorGraphPlanEdge) == 8);
 
 // One of the form's arrays, in the one block that holds them all (see
 // OXBehaviorGraphPlan::Block): its room is set once per compile and never
@@ -170,7 +170,7 @@ struct alignas(64) OXBehaviorGraphPlan
         uint32_t Word;
         uint32_t FirstEdge;
     };
-    // Edges lie 16 bytes apart, which leaves an offset's low bits free: an
+    // Edges lie 8 bytes apart, which leaves an offset's low bits free: an
     // output whose one link is plain (see EdgePlain) has this bit set in its
     // FirstEdge, so the step loop crosses that link without reading the
     // next output or the edge's kind. The last entry never has it.
@@ -180,23 +180,20 @@ struct alignas(64) OXBehaviorGraphPlan
         return reinterpret_cast<const OXBehaviorGraphPlanEdge*>(reinterpret_cast<const char*>(edges) +
                                                                 (offset & ~LonePlainEdge));
     }
-    // A link leaving an output, in the 16 bytes a crossing reads; the link,
-    // its destination pin and the behaviour it pushes are EdgeObjects[the
-    // same index], read only where these do not tell. DestinationWord is
-    // the byte offset in Records of the word that keeps the destination's
-    // activity when one of the form's records keeps it (its bit is
-    // DestinationBit's index), NoRecord otherwise; Pushed is the byte offset
-    // of the pushed behaviour's record when the form keeps it, NoRecord
-    // otherwise.
-    // StartIndex: where a link sits among the start edges when this graph
-    // alone lists it.
+    // A link leaving an output, in the 8 bytes the step loop reads; the
+    // rest of it is EdgeObjects[the same index], read by a crossing that is
+    // not plain or does not count.
     static constexpr uint32_t Untracked = 0xFFFFFFFF;
     static constexpr uint32_t NoRecord = 0xFFFFFFFF;
+    // An edge's Pushed when it is not plain; a plain edge's offset and start
+    // index are below it.
+    static constexpr uint16_t NotPlain = 0xFFFF;
     static constexpr uint8_t EdgeHasDestination = 0x1;
     static constexpr uint8_t EdgePushes = 0x2;
     // Alone: a link of delay 0 that only this graph lists, whose state the
     // form keeps, to an input a record keeps of a behaviour whose state a
-    // record keeps (the same record; DestinationMask is the input's bit). What the form knows of it holds while the form is
+    // record keeps (the same record; DestinationMask is the input's bit),
+    // at offsets the edge holds. What the form knows of it holds while the form is
     // current (only making or dropping the form moves those states, and a
     // link or behaviour that goes makes every form stale), so a crossing
     // reads nothing else.
@@ -214,11 +211,23 @@ struct alignas(64) OXBehaviorGraphPlan
     static constexpr OX_BEHAVIOR_FLAGS NoStateFlags = OXBEHAVIOR_ACTIVE;
     // Pushed is the sub-behaviour of this graph whose input the link
     // reaches, null when the destination is not such an input.
+    // DestinationWord is the byte offset in Records of the word that keeps
+    // the destination's activity when one of the form's records keeps it
+    // (its bit is DestinationBit's index), NoRecord otherwise; PushedRecord
+    // is the byte offset of the pushed behaviour's record when the form
+    // keeps it, NoRecord otherwise. StartIndex: where a link sits among the
+    // start edges when this graph alone lists it.
     struct EdgeObject
     {
         OXBehaviorLink* Link;
         OXBehaviorIO* Destination;
         OXBehavior* Pushed;
+        uint32_t DestinationWord;
+        uint32_t PushedRecord;
+        uint32_t StartIndex;
+        int16_t Delay;
+        uint8_t DestinationBit;
+        uint8_t Kind;
     };
     // A link of the graph's list, read by the start step. Activated is the
     // behaviour (this graph or one of its own) whose input the link reaches.
