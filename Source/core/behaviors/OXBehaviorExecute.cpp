@@ -149,7 +149,8 @@ bool ReachedByOneBit(const OXPlannedPin& planned)
 // Where the next edge made goes, as an output's FirstEdge names it.
 uint32_t EdgeOffset(const OXBehaviorGraphPlan& plan)
 {
-    return static_cast<uint32_t>(plan.Edges.size() * sizeof(OXBehaviorGraphPlan::Edge));
+    return static_cast<uint32_t>(reinterpret_cast<const char*>(plan.Edges.data() + plan.Edges.size()) -
+                                 plan.EdgeBase());
 }
 
 // An output's word as the form's outputs keep it: its offset in the records
@@ -654,8 +655,9 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         };
         if ((waiting & (waiting - 1)) != 0 || !(firstEdge & Plan::LonePlainEdge))
             return crossAll();
+        // The block starts with the records (see EdgeBase).
         const Plan::Edge* const edge = reinterpret_cast<const Plan::Edge*>(
-            reinterpret_cast<const char*>(plan.Edges.data()) + (firstEdge - Plan::LonePlainEdge));
+            reinterpret_cast<const char*>(plan.Records.data()) + (firstEdge - Plan::LonePlainEdge));
         OXBehaviorRunState& pushed =
             *reinterpret_cast<OXBehaviorRunState*>(reinterpret_cast<char*>(plan.Records.data()) + edge->Pushed);
         const OX_BEHAVIOR_FLAGS pushedFlags = pushed.Flags | OXBEHAVIOR_ACTIVE;
@@ -1610,7 +1612,10 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 {
     using Plan = OXBehaviorGraphPlan;
     const Plan::Output* const outputs = plan.Outputs.data();
-    const Plan::Edge* const edges = plan.Edges.data();
+    const char* edges = plan.EdgeBase();
+    // A value of its own, not the records' address: sharing that register
+    // costs the graph's run loop a spilled register (see RunGraph).
+    asm("" : "+r"(edges));
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
         if (output->Word != Plan::NoRecord) {
@@ -1655,7 +1660,9 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
         return nullptr;
     const int slot = __builtin_ctz(waiting);
     const Plan::Output* const output = plan.Outputs.data() + state.FirstOutput + slot;
-    const Plan::Edge* const edges = plan.Edges.data();
+    const char* edges = plan.EdgeBase();
+    // As in CrossPlannedOutputs.
+    asm("" : "+r"(edges));
     const Plan::Edge* edge = Plan::EdgeAt(edges, output[0].FirstEdge);
     const Plan::Edge* const end = Plan::EdgeAt(edges, output[1].FirstEdge);
     // Several outputs go out of line, one at a time: the loop below keeps
@@ -1714,7 +1721,7 @@ OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState
     for (; edge != end; ++edge)
         CrossHeldEdge(plan, *edge, stats, held);
     const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
-    const Plan::Edge* const edges = plan.Edges.data();
+    const char* const edges = plan.EdgeBase();
     // Every slot up to this one is behind: 2 << 31 is 0.
     uint32_t later = ~((2u << slot) - 1u);
     for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {

@@ -157,7 +157,7 @@ struct alignas(64) OXBehaviorGraphPlan
         uint32_t OutputEnd;
     };
     // An output pin with the links that leave it: from the edge FirstEdge
-    // bytes into Edges (see EdgeAt) up to the next output's first edge (a
+    // bytes into the block (see EdgeAt) up to the next output's first edge (a
     // last entry past every step's outputs ends the list), less the flag
     // below. What a propagation reads of it is kept in 8 bytes:
     // Word is the byte offset in Records of the word that keeps its
@@ -175,10 +175,12 @@ struct alignas(64) OXBehaviorGraphPlan
     // FirstEdge, so the step loop crosses that link without reading the
     // next output or the edge's kind. The last entry never has it.
     static constexpr uint32_t LonePlainEdge = 0x1;
-    static const OXBehaviorGraphPlanEdge* EdgeAt(const OXBehaviorGraphPlanEdge* edges, uint32_t offset)
+    // Offsets count from the block's start, where the records lie: the step
+    // loop reaches an edge from the records' address, which it holds anyway.
+    const char* EdgeBase() const { return reinterpret_cast<const char*>(Records.data()); }
+    static const OXBehaviorGraphPlanEdge* EdgeAt(const char* base, uint32_t offset)
     {
-        return reinterpret_cast<const OXBehaviorGraphPlanEdge*>(reinterpret_cast<const char*>(edges) +
-                                                                (offset & ~LonePlainEdge));
+        return reinterpret_cast<const OXBehaviorGraphPlanEdge*>(base + (offset & ~LonePlainEdge));
     }
     // A link leaving an output, in the 8 bytes the step loop reads; the
     // rest of it is EdgeObjects[the same index], read by a crossing that is
