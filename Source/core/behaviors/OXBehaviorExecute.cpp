@@ -259,8 +259,8 @@ void OXReturnRunStates(OXBehaviorGraphPlan& plan)
     for (OXBehaviorRunState& record : plan.Records)
         if (OXBehavior* behavior = record.Behavior)
             behavior->MoveRunState(&behavior->m_OwnRun);
-    for (OXLinkRunState& record : plan.LinkRecords)
-        if (OXBehaviorLink* link = record.Link)
+    for (OXBehaviorGraphPlan::LinkRecord& record : plan.LinkRecords)
+        if (OXBehaviorLink* link = record.State.Link)
             link->ReturnRunState();
 }
 
@@ -1184,12 +1184,16 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     const char* const records = reinterpret_cast<const char*>(plan.Records.data());
     for (size_t slot = 0; slot < plan.StartEdges.size(); ++slot) {
         const Plan::StartEdge& edge = plan.StartEdges[slot];
+        Plan::LinkRecord& linkRecord = plan.LinkRecords[slot];
+        linkRecord.Destination = edge.Destination;
+        linkRecord.Activated = edge.Activated;
+        linkRecord.ActivatedState = edge.ActivatedState;
         if (edge.Tracked && edge.Link->KeepsOwnRunState()) {
-            edge.Link->MoveRunState(&plan.LinkRecords[slot]);
-            plan.LinkRecords[slot].Runs = &plan.Runs;
-            plan.LinkRecords[slot].Crossed = &plan.CrossedIn[slot];
+            edge.Link->MoveRunState(&plan.LinkRecords[slot].State);
+            plan.LinkRecords[slot].State.Runs = &plan.Runs;
+            plan.LinkRecords[slot].State.Crossed = &plan.CrossedIn[slot];
         }
-        if (edge.Tracked && plan.LinkRecords[slot].Link != edge.Link)
+        if (edge.Tracked && plan.LinkRecords[slot].State.Link != edge.Link)
             plan.KeepsTrackedLinks = false;
         // A source whose word is not a record's outputs is read at every start.
         const bool recordOutput = edge.Source.InRecords() && edge.Source.Word % sizeof(OXBehaviorRunState) ==
@@ -1238,10 +1242,10 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     // The step loop's edge holds a plain or counting edge's
                     // offset and start index in 16 bits each.
                     const bool shortSlot = linkSlot < Plan::NotPlain;
-                    const bool plain = shortSlot && plan.LinkRecords[linkSlot].Link == link && delay == 0 &&
+                    const bool plain = shortSlot && plan.LinkRecords[linkSlot].State.Link == link && delay == 0 &&
                                        word != Plan::NoRecord && pushedRecord < Plan::NotPlain &&
                                        word == pushedRecord + offsetof(OXBehaviorRunState, InputActivity);
-                    const bool counts = shortSlot && plan.LinkRecords[linkSlot].Link == link && delay != 0;
+                    const bool counts = shortSlot && plan.LinkRecords[linkSlot].State.Link == link && delay != 0;
                     const uint8_t kind =
                         plain    ? Plan::EdgePlain
                         : counts ? Plan::EdgeCounts
@@ -1301,7 +1305,7 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
 {
     if (slot != OXBehaviorGraphPlan::Untracked) {
         // The record when it keeps the link's state: no link object is read.
-        OXLinkRunState& record = plan.LinkRecords[slot];
+        OXLinkRunState& record = plan.LinkRecords[slot].State;
         if (record.Link) {
             plan.CrossedIn[slot] = plan.Runs;
             return;
@@ -1385,10 +1389,10 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
 __attribute__((noinline)) void OXBehavior::ClearPlannedMarks(OXBehaviorGraphPlan& plan)
 {
     const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
-    OXLinkRunState* const linkRecords = plan.LinkRecords.data();
+    OXBehaviorGraphPlan::LinkRecord* const linkRecords = plan.LinkRecords.data();
     // A link's flags, in the record of its start edge while it keeps them.
     auto clear = [edges, linkRecords](size_t slot) {
-        OXLinkRunState& record = linkRecords[slot];
+        OXLinkRunState& record = linkRecords[slot].State;
         (record.Link ? record : *edges[slot].Link->m_State).ClearCrossed();
     };
     if (plan.MarksSeen != linkMarksOutsidePlans) {
@@ -1807,7 +1811,7 @@ __attribute__((always_inline)) inline void OXBehavior::CountPlannedEdge(OXBehavi
                                                                         OXStats* stats)
 {
     const uint32_t slot = edge.StartIndex;
-    OXLinkRunState& state = plan.LinkRecords[slot];
+    OXLinkRunState& state = plan.LinkRecords[slot].State;
     OXBehaviorLink* const link = state.Link;
     if (__builtin_expect(!link, 0)) {
         CrossPlannedEdge(plan, edge, stats);
@@ -1840,7 +1844,7 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan&
     // The record of a tracked link's start edge, when it keeps the link's
     // state: no link object is read.
     const uint32_t slot = objects.StartIndex;
-    OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
+    OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot].State : nullptr;
     if (linkRecord && linkRecord->Link) {
         plan.CrossedIn[slot] = plan.Runs;
     } else {
@@ -1899,11 +1903,13 @@ __attribute__((always_inline)) inline bool OXBehavior::StaysActiveAfterRun() con
 
 // One counting link of EndGraph's loop whose state the current form keeps
 // in the record of its start edge, slot: the same steps read from the
-// record and the edge, without the link. The edge's ends are the link's
-// while the form is current. True while the link keeps counting.
+// record and what it keeps of the edge, without the link. The edge's ends
+// are the link's while the form is current. True while the link keeps
+// counting.
 __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehaviorGraphPlan& plan, uint32_t slot)
 {
-    OXLinkRunState& state = plan.LinkRecords[slot];
+    OXBehaviorGraphPlan::LinkRecord& record = plan.LinkRecords[slot];
+    OXLinkRunState& state = record.State;
     plan.CrossedIn[slot] = plan.Runs;
     const int remaining = state.ActivationDelay - 1;
     if (remaining > 0) {
@@ -1913,13 +1919,12 @@ __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehavi
     state.ActivationDelay = 0;
     // ModifyFlags(0, OX_BEHAVIORLINK_COUNTING) sets no mark to note.
     ChangeCrossedLinkFlags(state, 0, OX_BEHAVIORLINK_COUNTING);
-    const OXBehaviorGraphPlan::StartEdge& edge = plan.StartEdges[slot];
-    OXBehaviorIO* const destination = edge.Destination.Pin;
+    OXBehaviorIO* const destination = record.Destination.Pin;
     if (!destination)
         return false;
-    if (edge.Activated) {
-        edge.Destination.Activate(1, reinterpret_cast<char*>(plan.Records.data()));
-        (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
+    if (record.Activated) {
+        record.Destination.Activate(1, reinterpret_cast<char*>(plan.Records.data()));
+        (record.ActivatedState ? record.ActivatedState : record.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
         return false;
     }
     destination->Activate(1);
@@ -1961,7 +1966,7 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
         OXBehaviorLink* const link = static_cast<OXBehaviorLink*>(graph->CountingLinks[0]);
         if (plan && plan->Edition == graphEdits && link) {
             const uint32_t hint = plan->CountedSlot;
-            if (hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
+            if (hint < plan->LinkRecords.size() && plan->LinkRecords[hint].State.Link == link) {
                 // The list's one link goes.
                 if (!CountPlannedLink(*plan, hint))
                     graph->CountingLinks.PopBack();
@@ -1990,10 +1995,10 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
                 // while it is current: when that slot's record keeps this
                 // link, it is the slot TrackedSlot would read from the link.
                 const uint32_t hint = plan->CountedSlot;
-                slot = hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link
+                slot = hint < plan->LinkRecords.size() && plan->LinkRecords[hint].State.Link == link
                            ? hint
                            : TrackedSlot(*plan, link);
-                if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].Link == link) {
+                if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].State.Link == link) {
                     if (CountPlannedLink(*plan, slot))
                         counting[kept++] = link;
                     continue;

@@ -249,6 +249,16 @@ struct alignas(64) OXBehaviorGraphPlan
         bool Tracked;
     };
 
+    // A link record, with what the end of a run that counted its link down
+    // reads of the start edge besides: one line.
+    struct alignas(64) LinkRecord
+    {
+        OXLinkRunState State;
+        OXPlannedPin Destination;
+        OXBehavior* Activated = nullptr;
+        OXBehaviorRunState* ActivatedState = nullptr;
+    };
+
     OXBehaviorGraphPlan() = default;
     OXBehaviorGraphPlan(const OXBehaviorGraphPlan&) = delete;
     OXBehaviorGraphPlan& operator=(const OXBehaviorGraphPlan&) = delete;
@@ -288,8 +298,8 @@ struct alignas(64) OXBehaviorGraphPlan
     // number of the run that set it) while its record keeps its state.
     OXPlanArray<uint32_t> CrossedIn;
     // One a start edge: a tracked link's run state lives in the record of
-    // its start edge while the record's Link is set.
-    OXPlanArray<OXLinkRunState> LinkRecords;
+    // its start edge while the record's State.Link is set.
+    OXPlanArray<LinkRecord> LinkRecords;
     // Its size is what every start adds to the links parsed.
     OXPlanArray<StartEdge> StartEdges;
     // The start edges whose links this graph's runs marked crossed since its
@@ -331,5 +341,6 @@ struct alignas(64) OXBehaviorGraphPlan
 };
 
 static_assert(sizeof(OXBehaviorGraphPlan::StartEdge) == 64);
+static_assert(sizeof(OXBehaviorGraphPlan::LinkRecord) == 64);
 static_assert(offsetof(OXBehaviorGraphPlan, Edges) + sizeof(OXBehaviorGraphPlan::Edges) <= 64);
 static_assert(offsetof(OXBehaviorGraphPlan, StartEdges) + sizeof(OXBehaviorGraphPlan::StartEdges) <= 128);
