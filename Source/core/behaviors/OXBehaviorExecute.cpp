@@ -204,6 +204,7 @@ void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBeh
     const size_t stepsAt = room(plan.Steps, steps);
     const size_t otherSources = room(plan.OtherSources, startEdges);
     const size_t shared = room(plan.Shared, startEdges);
+    const size_t outputWords = room(plan.OutputWords, outputs);
     const size_t outputPins = room(plan.OutputPins, outputs);
     const size_t edgeObjects = room(plan.EdgeObjects, edges);
     using Plan = OXBehaviorGraphPlan;
@@ -218,6 +219,7 @@ void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBeh
     plan.Steps.Place(block + stepsAt, steps);
     plan.OtherSources.Place(block + otherSources, startEdges);
     plan.Shared.Place(block + shared, startEdges);
+    plan.OutputWords.Place(block + outputWords, outputs);
     plan.OutputPins.Place(block + outputPins, outputs);
     plan.EdgeObjects.Place(block + edgeObjects, edges);
 }
@@ -1211,7 +1213,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 if (!pin)
                     continue;
                 const OXPlannedPin planned = PlannedPin(plan, pin);
-                plan.Outputs.push_back({ PlannedWord(planned), EdgeOffset(plan) });
+                plan.Outputs.push_back({ EdgeOffset(plan) });
+                plan.OutputWords.push_back(PlannedWord(planned));
                 plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
@@ -1279,7 +1282,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         }
         record.FirstOutput = inWord ? step.FirstOutput : OXBehaviorRunState::OutputsApart;
     }
-    plan.Outputs.push_back({ Plan::NoRecord, EdgeOffset(plan) });
+    plan.Outputs.push_back({ EdgeOffset(plan) });
+    plan.OutputWords.push_back(Plan::NoRecord);
     plan.OutputPins.push_back(nullptr);
     plan.Folds = plan.Edges.empty() && plan.StartEdges.empty() && !plan.Records.empty() &&
                  std::all_of(plan.Records.begin(), plan.Records.end(), [](const OXBehaviorRunState& record) {
@@ -1621,16 +1625,18 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
     // costs the graph's run loop a spilled register (see RunGraph).
     asm("" : "+r"(edges));
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
-        if (output->Word != Plan::NoRecord) {
-            OXPinActivity* const word =
-                reinterpret_cast<OXPinActivity*>(recordBytes + (output->Word >> Plan::WordBitShift));
-            const uint32_t bit = 1u << (output->Word & ((1u << Plan::WordBitShift) - 1));
+    const uint32_t* const words = plan.OutputWords.data();
+    for (uint32_t index = first; index != end; ++index) {
+        const Plan::Output* const output = outputs + index;
+        const uint32_t at = words[index];
+        if (at != Plan::NoRecord) {
+            OXPinActivity* const word = reinterpret_cast<OXPinActivity*>(recordBytes + (at >> Plan::WordBitShift));
+            const uint32_t bit = 1u << (at & ((1u << Plan::WordBitShift) - 1));
             if (!(word->Active & bit))
                 continue;
             word->Active &= ~bit;
         } else {
-            OXBehaviorIO* pin = plan.OutputPins[static_cast<size_t>(output - outputs)];
+            OXBehaviorIO* pin = plan.OutputPins[index];
             if (!pin->IsActive())
                 continue;
             pin->Activate(0);

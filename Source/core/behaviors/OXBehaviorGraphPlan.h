@@ -159,15 +159,15 @@ struct alignas(64) OXBehaviorGraphPlan
     // An output pin with the links that leave it: from the edge FirstEdge
     // bytes into the block (see EdgeAt) up to the next output's first edge (a
     // last entry past every step's outputs ends the list), less the flag
-    // below. What a propagation reads of it is kept in 8 bytes:
-    // Word is the byte offset in Records of the word that keeps its
+    // below. The step loop reads this only; a propagation from a step
+    // whose outputs are not its record's word also reads OutputWords[the
+    // same index]: the byte offset in Records of the word that keeps its
     // activity, shifted past the index of its bit, when one of the records
     // keeps it, NoRecord otherwise; the pin, then read, is OutputPins[the
     // same index].
     static constexpr uint32_t WordBitShift = 5;
     struct Output
     {
-        uint32_t Word;
         uint32_t FirstEdge;
     };
     // Edges lie 8 bytes apart, which leaves an offset's low bits free: an
@@ -312,6 +312,7 @@ struct alignas(64) OXBehaviorGraphPlan
     OXPlanArray<uint32_t> OtherSources;
     OXPlanArray<Step> Steps;
     OXPlanArray<uint32_t> Shared;
+    OXPlanArray<uint32_t> OutputWords;
     OXPlanArray<OXBehaviorIO*> OutputPins;
     OXPlanArray<EdgeObject> EdgeObjects;
 
@@ -332,6 +333,7 @@ struct alignas(64) OXBehaviorGraphPlan
         OtherSources.Place(nullptr, 0);
         Steps.Place(nullptr, 0);
         Shared.Place(nullptr, 0);
+        OutputWords.Place(nullptr, 0);
         OutputPins.Place(nullptr, 0);
         EdgeObjects.Place(nullptr, 0);
         if (Block)
