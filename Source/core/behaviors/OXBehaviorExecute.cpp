@@ -126,9 +126,9 @@ OXPlannedPin PlannedPin(const OXBehaviorGraphPlan& plan, OXBehaviorIO* pin)
     const auto* first = reinterpret_cast<const char*>(plan.Records.data());
     const auto* end = reinterpret_cast<const char*>(plan.Records.data() + plan.Records.size());
     const auto* at = reinterpret_cast<const char*>(word);
-    if (!word || at < first || at >= end)
-        return { pin, nullptr, 0u };
-    return { pin, word, pin->GetActivityBit() };
+    if (!word || at < first || at >= end || static_cast<size_t>(at - first) >= OXPlannedPin::NoWord)
+        return { pin, OXPlannedPin::NoWord, 0u };
+    return { pin, static_cast<uint32_t>(at - first), pin->GetActivityBit() };
 }
 
 // Where something in the records lies, as a byte offset; NoRecord past
@@ -143,24 +143,25 @@ uint32_t RecordOffset(const void* at, const char* records)
 // form's offsets can name by the bit's index.
 bool ReachedByOneBit(const OXPlannedPin& planned)
 {
-    return planned.Word && planned.Bit != 0 && (planned.Bit & (planned.Bit - 1)) == 0;
+    return planned.InRecords() && planned.Bit != 0 && (planned.Bit & (planned.Bit - 1)) == 0;
 }
 
 // Where the next edge made goes, as an output's FirstEdge names it.
 uint32_t EdgeOffset(const OXBehaviorGraphPlan& plan)
 {
-    return static_cast<uint32_t>(plan.Edges.size() * sizeof(OXBehaviorGraphPlan::Edge));
+    return static_cast<uint32_t>(reinterpret_cast<const char*>(plan.Edges.data() + plan.Edges.size()) -
+                                 plan.EdgeBase());
 }
 
 // An output's word as the form's outputs keep it: its offset in the records
 // with its bit's index, when the records keep it with one bit at an offset
 // that leaves room for the index.
-uint32_t PlannedWord(const OXPlannedPin& planned, const char* records)
+uint32_t PlannedWord(const OXPlannedPin& planned)
 {
     using Plan = OXBehaviorGraphPlan;
     if (!ReachedByOneBit(planned))
         return Plan::NoRecord;
-    const auto offset = static_cast<size_t>(reinterpret_cast<const char*>(planned.Word) - records);
+    const size_t offset = planned.Word;
     if (offset >= (size_t{ 1 } << (32 - Plan::WordBitShift)) - 1)
         return Plan::NoRecord;
     return static_cast<uint32_t>(offset << Plan::WordBitShift) | static_cast<uint32_t>(__builtin_ctz(planned.Bit));
@@ -203,6 +204,7 @@ void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBeh
     const size_t stepsAt = room(plan.Steps, steps);
     const size_t otherSources = room(plan.OtherSources, startEdges);
     const size_t shared = room(plan.Shared, startEdges);
+    const size_t outputWords = room(plan.OutputWords, outputs);
     const size_t outputPins = room(plan.OutputPins, outputs);
     const size_t edgeObjects = room(plan.EdgeObjects, edges);
     using Plan = OXBehaviorGraphPlan;
@@ -217,6 +219,7 @@ void PlaceArrays(OXBehaviorGraphPlan& plan, const OXBehavior* graph, const OXBeh
     plan.Steps.Place(block + stepsAt, steps);
     plan.OtherSources.Place(block + otherSources, startEdges);
     plan.Shared.Place(block + shared, startEdges);
+    plan.OutputWords.Place(block + outputWords, outputs);
     plan.OutputPins.Place(block + outputPins, outputs);
     plan.EdgeObjects.Place(block + edgeObjects, edges);
 }
@@ -258,8 +261,8 @@ void OXReturnRunStates(OXBehaviorGraphPlan& plan)
     for (OXBehaviorRunState& record : plan.Records)
         if (OXBehavior* behavior = record.Behavior)
             behavior->MoveRunState(&behavior->m_OwnRun);
-    for (OXLinkRunState& record : plan.LinkRecords)
-        if (OXBehaviorLink* link = record.Link)
+    for (OXBehaviorGraphPlan::LinkRecord& record : plan.LinkRecords)
+        if (OXBehaviorLink* link = record.State.Link)
             link->ReturnRunState();
 }
 
@@ -654,8 +657,9 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         };
         if ((waiting & (waiting - 1)) != 0 || !(firstEdge & Plan::LonePlainEdge))
             return crossAll();
+        // The block starts with the records (see EdgeBase).
         const Plan::Edge* const edge = reinterpret_cast<const Plan::Edge*>(
-            reinterpret_cast<const char*>(plan.Edges.data()) + (firstEdge - Plan::LonePlainEdge));
+            reinterpret_cast<const char*>(plan.Records.data()) + (firstEdge - Plan::LonePlainEdge));
         OXBehaviorRunState& pushed =
             *reinterpret_cast<OXBehaviorRunState*>(reinterpret_cast<char*>(plan.Records.data()) + edge->Pushed);
         const OX_BEHAVIOR_FLAGS pushedFlags = pushed.Flags | OXBEHAVIOR_ACTIVE;
@@ -1182,17 +1186,20 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     const char* const records = reinterpret_cast<const char*>(plan.Records.data());
     for (size_t slot = 0; slot < plan.StartEdges.size(); ++slot) {
         const Plan::StartEdge& edge = plan.StartEdges[slot];
+        Plan::LinkRecord& linkRecord = plan.LinkRecords[slot];
+        linkRecord.Destination = edge.Destination;
+        linkRecord.Activated = edge.Activated;
+        linkRecord.ActivatedState = edge.ActivatedState;
         if (edge.Tracked && edge.Link->KeepsOwnRunState()) {
-            edge.Link->MoveRunState(&plan.LinkRecords[slot]);
-            plan.LinkRecords[slot].Runs = &plan.Runs;
-            plan.LinkRecords[slot].Crossed = &plan.CrossedIn[slot];
+            edge.Link->MoveRunState(&plan.LinkRecords[slot].State);
+            plan.LinkRecords[slot].State.Runs = &plan.Runs;
+            plan.LinkRecords[slot].State.Crossed = &plan.CrossedIn[slot];
         }
-        if (edge.Tracked && plan.LinkRecords[slot].Link != edge.Link)
+        if (edge.Tracked && plan.LinkRecords[slot].State.Link != edge.Link)
             plan.KeepsTrackedLinks = false;
         // A source whose word is not a record's outputs is read at every start.
-        const char* word = reinterpret_cast<const char*>(edge.Source.Word);
-        const bool recordOutput = word && (word - records) % static_cast<ptrdiff_t>(sizeof(OXBehaviorRunState)) ==
-                                              static_cast<ptrdiff_t>(offsetof(OXBehaviorRunState, OutputActivity));
+        const bool recordOutput = edge.Source.InRecords() && edge.Source.Word % sizeof(OXBehaviorRunState) ==
+                                                                 offsetof(OXBehaviorRunState, OutputActivity);
         if (!recordOutput)
             plan.OtherSources.push_back(static_cast<uint32_t>(slot));
     }
@@ -1206,7 +1213,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 if (!pin)
                     continue;
                 const OXPlannedPin planned = PlannedPin(plan, pin);
-                plan.Outputs.push_back({ PlannedWord(planned, records), EdgeOffset(plan) });
+                plan.Outputs.push_back({ EdgeOffset(plan) });
+                plan.OutputWords.push_back(PlannedWord(planned));
                 plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
@@ -1229,28 +1237,34 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     uint32_t word = Plan::NoRecord;
                     uint8_t bit = 0;
                     if (ReachedByOneBit(reached)) {
-                        word = RecordOffset(reached.Word, records);
+                        word = reached.Word;
                         bit = static_cast<uint8_t>(__builtin_ctz(reached.Bit));
                     }
                     const uint32_t linkSlot = TrackedSlot(plan, link);
                     const int16_t delay = link->GetInitialActivationDelay();
-                    const bool plain = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
-                                       delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord &&
+                    // The step loop's edge holds a plain or counting edge's
+                    // offset and start index in 16 bits each.
+                    const bool shortSlot = linkSlot < Plan::NotPlain;
+                    const bool plain = shortSlot && plan.LinkRecords[linkSlot].State.Link == link && delay == 0 &&
+                                       word != Plan::NoRecord && pushedRecord < Plan::NotPlain &&
                                        word == pushedRecord + offsetof(OXBehaviorRunState, InputActivity);
-                    const bool counts = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
-                                        delay != 0;
+                    const bool counts = shortSlot && plan.LinkRecords[linkSlot].State.Link == link && delay != 0;
                     const uint8_t kind =
                         plain    ? Plan::EdgePlain
                         : counts ? Plan::EdgeCounts
                                  : static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
                                                         (pushed ? Plan::EdgePushes : 0u));
-                    plan.Edges.push_back({ { word }, pushedRecord, linkSlot, delay, bit, kind });
                     if (plain)
-                        plan.Edges.back().DestinationMask = 1u << bit;
-                    plan.EdgeObjects.push_back({ link, destination, pushed });
+                        plan.Edges.push_back({ { 1u << bit }, static_cast<uint16_t>(pushedRecord),
+                                               static_cast<uint16_t>(linkSlot) });
+                    else
+                        plan.Edges.push_back({ { kind }, Plan::NotPlain,
+                                               static_cast<uint16_t>(counts ? linkSlot : 0u) });
+                    plan.EdgeObjects.push_back(
+                        { link, destination, pushed, word, pushedRecord, linkSlot, delay, bit, kind });
                 }
                 if (EdgeOffset(plan) - plan.Outputs.back().FirstEdge == sizeof(Plan::Edge) &&
-                    plan.Edges.back().Kind == Plan::EdgePlain)
+                    plan.Edges.back().Pushed != Plan::NotPlain)
                     plan.Outputs.back().FirstEdge |= Plan::LonePlainEdge;
             }
         }
@@ -1268,7 +1282,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         }
         record.FirstOutput = inWord ? step.FirstOutput : OXBehaviorRunState::OutputsApart;
     }
-    plan.Outputs.push_back({ Plan::NoRecord, EdgeOffset(plan) });
+    plan.Outputs.push_back({ EdgeOffset(plan) });
+    plan.OutputWords.push_back(Plan::NoRecord);
     plan.OutputPins.push_back(nullptr);
     plan.Folds = plan.Edges.empty() && plan.StartEdges.empty() && !plan.Records.empty() &&
                  std::all_of(plan.Records.begin(), plan.Records.end(), [](const OXBehaviorRunState& record) {
@@ -1294,7 +1309,7 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
 {
     if (slot != OXBehaviorGraphPlan::Untracked) {
         // The record when it keeps the link's state: no link object is read.
-        OXLinkRunState& record = plan.LinkRecords[slot];
+        OXLinkRunState& record = plan.LinkRecords[slot].State;
         if (record.Link) {
             plan.CrossedIn[slot] = plan.Runs;
             return;
@@ -1378,10 +1393,10 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
 __attribute__((noinline)) void OXBehavior::ClearPlannedMarks(OXBehaviorGraphPlan& plan)
 {
     const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
-    OXLinkRunState* const linkRecords = plan.LinkRecords.data();
+    OXBehaviorGraphPlan::LinkRecord* const linkRecords = plan.LinkRecords.data();
     // A link's flags, in the record of its start edge while it keeps them.
     auto clear = [edges, linkRecords](size_t slot) {
-        OXLinkRunState& record = linkRecords[slot];
+        OXLinkRunState& record = linkRecords[slot].State;
         (record.Link ? record : *edges[slot].Link->m_State).ClearCrossed();
     };
     if (plan.MarksSeen != linkMarksOutsidePlans) {
@@ -1407,12 +1422,13 @@ __attribute__((noinline)) void OXBehavior::StartPlannedLinks(OXBehaviorGraphPlan
     XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
     const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
     const size_t edgeCount = plan.StartEdges.size();
+    char* const records = reinterpret_cast<char*>(plan.Records.data());
     constexpr size_t Ahead = 4;
     sources.Resize(0);
     destinations.Resize(0);
     auto visit = [&](size_t at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
-        if (!edge.Source.Pin || !edge.Source.IsActive())
+        if (!edge.Source.Pin || !edge.Source.IsActive(records))
             return;
         OXBehaviorLink* link = edge.Link;
         sources.PushBack(&edge.Source);
@@ -1424,8 +1440,8 @@ __attribute__((noinline)) void OXBehavior::StartPlannedLinks(OXBehaviorGraphPlan
     };
     if (recordOutputs != 0) {
         for (size_t at = 0; at < edgeCount; ++at) {
-            if (at + Ahead < edgeCount && edges[at + Ahead].Source.Word)
-                __builtin_prefetch(edges[at + Ahead].Source.Word);
+            if (at + Ahead < edgeCount && edges[at + Ahead].Source.InRecords())
+                __builtin_prefetch(records + edges[at + Ahead].Source.Word);
             visit(at);
         }
     } else {
@@ -1433,11 +1449,11 @@ __attribute__((noinline)) void OXBehavior::StartPlannedLinks(OXBehaviorGraphPlan
             visit(at);
     }
     for (const OXPlannedPin* source : sources)
-        source->Activate(0);
+        source->Activate(0, records);
     for (const OXBehaviorGraphPlan::StartEdge* edge : destinations) {
         if (!edge->Destination.Pin)
             continue;
-        edge->Destination.Activate(1);
+        edge->Destination.Activate(1, records);
         if (edge->ActivatedState)
             edge->ActivatedState->Flags |= OXBEHAVIOR_ACTIVE;
         else if (edge->Activated)
@@ -1604,18 +1620,23 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 {
     using Plan = OXBehaviorGraphPlan;
     const Plan::Output* const outputs = plan.Outputs.data();
-    const Plan::Edge* const edges = plan.Edges.data();
+    const char* edges = plan.EdgeBase();
+    // A value of its own, not the records' address: sharing that register
+    // costs the graph's run loop a spilled register (see RunGraph).
+    asm("" : "+r"(edges));
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
-        if (output->Word != Plan::NoRecord) {
-            OXPinActivity* const word =
-                reinterpret_cast<OXPinActivity*>(recordBytes + (output->Word >> Plan::WordBitShift));
-            const uint32_t bit = 1u << (output->Word & ((1u << Plan::WordBitShift) - 1));
+    const uint32_t* const words = plan.OutputWords.data();
+    for (uint32_t index = first; index != end; ++index) {
+        const Plan::Output* const output = outputs + index;
+        const uint32_t at = words[index];
+        if (at != Plan::NoRecord) {
+            OXPinActivity* const word = reinterpret_cast<OXPinActivity*>(recordBytes + (at >> Plan::WordBitShift));
+            const uint32_t bit = 1u << (at & ((1u << Plan::WordBitShift) - 1));
             if (!(word->Active & bit))
                 continue;
             word->Active &= ~bit;
         } else {
-            OXBehaviorIO* pin = plan.OutputPins[static_cast<size_t>(output - outputs)];
+            OXBehaviorIO* pin = plan.OutputPins[index];
             if (!pin->IsActive())
                 continue;
             pin->Activate(0);
@@ -1649,7 +1670,9 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
         return nullptr;
     const int slot = __builtin_ctz(waiting);
     const Plan::Output* const output = plan.Outputs.data() + state.FirstOutput + slot;
-    const Plan::Edge* const edges = plan.Edges.data();
+    const char* edges = plan.EdgeBase();
+    // As in CrossPlannedOutputs.
+    asm("" : "+r"(edges));
     const Plan::Edge* edge = Plan::EdgeAt(edges, output[0].FirstEdge);
     const Plan::Edge* const end = Plan::EdgeAt(edges, output[1].FirstEdge);
     // Several outputs go out of line, one at a time: the loop below keeps
@@ -1662,7 +1685,7 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     OXBehaviorRunState* held = nullptr;
     for (; edge != end; ++edge) {
-        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+        if (__builtin_expect(edge->Pushed == Plan::NotPlain, 0)) {
             if (edge->Kind == Plan::EdgeCounts) {
                 CountPlannedEdge(plan, *edge, stats);
                 continue;
@@ -1708,7 +1731,7 @@ OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState
     for (; edge != end; ++edge)
         CrossHeldEdge(plan, *edge, stats, held);
     const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
-    const Plan::Edge* const edges = plan.Edges.data();
+    const char* const edges = plan.EdgeBase();
     // Every slot up to this one is behind: 2 << 31 is 0.
     uint32_t later = ~((2u << slot) - 1u);
     for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
@@ -1730,11 +1753,11 @@ __attribute__((always_inline)) inline void OXBehavior::CrossHeldEdge(OXBehaviorG
 {
     using Plan = OXBehaviorGraphPlan;
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    if (edge.Kind == Plan::EdgeCounts) {
-        CountPlannedEdge(plan, edge, stats);
-        return;
-    }
-    if (edge.Kind != Plan::EdgePlain) {
+    if (edge.Pushed == Plan::NotPlain) {
+        if (edge.Kind == Plan::EdgeCounts) {
+            CountPlannedEdge(plan, edge, stats);
+            return;
+        }
         if (held)
             stack.PushBack({ held->Behavior, held });
         held = nullptr;
@@ -1771,7 +1794,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehav
     using Plan = OXBehaviorGraphPlan;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     for (; edge != end; ++edge) {
-        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+        if (__builtin_expect(edge->Pushed == Plan::NotPlain, 0)) {
             CrossPlannedEdge(plan, *edge, stats);
             continue;
         }
@@ -1794,7 +1817,7 @@ __attribute__((always_inline)) inline void OXBehavior::CountPlannedEdge(OXBehavi
                                                                         OXStats* stats)
 {
     const uint32_t slot = edge.StartIndex;
-    OXLinkRunState& state = plan.LinkRecords[slot];
+    OXLinkRunState& state = plan.LinkRecords[slot].State;
     OXBehaviorLink* const link = state.Link;
     if (__builtin_expect(!link, 0)) {
         CrossPlannedEdge(plan, edge, stats);
@@ -1826,28 +1849,29 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan&
     const Plan::EdgeObject& objects = plan.EdgeObjects[static_cast<size_t>(&edge - plan.Edges.data())];
     // The record of a tracked link's start edge, when it keeps the link's
     // state: no link object is read.
-    const uint32_t slot = edge.StartIndex;
-    OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
+    const uint32_t slot = objects.StartIndex;
+    OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot].State : nullptr;
     if (linkRecord && linkRecord->Link) {
         plan.CrossedIn[slot] = plan.Runs;
     } else {
         MarkPlannedLink(plan, objects.Link, slot);
     }
-    if (edge.Delay != 0) {
+    if (objects.Delay != 0) {
         StartCounting(objects.Link, stats);
         return;
     }
-    if (!(edge.Kind & Plan::EdgeHasDestination))
+    if (!(objects.Kind & Plan::EdgeHasDestination))
         return;
-    if (edge.DestinationWord != Plan::NoRecord)
-        reinterpret_cast<OXPinActivity*>(recordBytes + edge.DestinationWord)->Active |= 1u << edge.DestinationBit;
+    if (objects.DestinationWord != Plan::NoRecord)
+        reinterpret_cast<OXPinActivity*>(recordBytes + objects.DestinationWord)->Active |= 1u << objects.DestinationBit;
     else
         objects.Destination->Activate(1);
-    if (!(edge.Kind & Plan::EdgePushes))
+    if (!(objects.Kind & Plan::EdgePushes))
         return;
     // A record the form keeps names its behaviour, the one pushed.
-    OXBehaviorRunState* state =
-        edge.Pushed != Plan::NoRecord ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge.Pushed) : nullptr;
+    OXBehaviorRunState* state = objects.PushedRecord != Plan::NoRecord
+                                    ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + objects.PushedRecord)
+                                    : nullptr;
     OXBehavior* pushed = state ? state->Behavior : nullptr;
     if (!pushed) {
         pushed = objects.Pushed;
@@ -1885,11 +1909,13 @@ __attribute__((always_inline)) inline bool OXBehavior::StaysActiveAfterRun() con
 
 // One counting link of EndGraph's loop whose state the current form keeps
 // in the record of its start edge, slot: the same steps read from the
-// record and the edge, without the link. The edge's ends are the link's
-// while the form is current. True while the link keeps counting.
+// record and what it keeps of the edge, without the link. The edge's ends
+// are the link's while the form is current. True while the link keeps
+// counting.
 __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehaviorGraphPlan& plan, uint32_t slot)
 {
-    OXLinkRunState& state = plan.LinkRecords[slot];
+    OXBehaviorGraphPlan::LinkRecord& record = plan.LinkRecords[slot];
+    OXLinkRunState& state = record.State;
     plan.CrossedIn[slot] = plan.Runs;
     const int remaining = state.ActivationDelay - 1;
     if (remaining > 0) {
@@ -1899,13 +1925,12 @@ __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehavi
     state.ActivationDelay = 0;
     // ModifyFlags(0, OX_BEHAVIORLINK_COUNTING) sets no mark to note.
     ChangeCrossedLinkFlags(state, 0, OX_BEHAVIORLINK_COUNTING);
-    const OXBehaviorGraphPlan::StartEdge& edge = plan.StartEdges[slot];
-    OXBehaviorIO* const destination = edge.Destination.Pin;
+    OXBehaviorIO* const destination = record.Destination.Pin;
     if (!destination)
         return false;
-    if (edge.Activated) {
-        edge.Destination.Activate(1);
-        (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
+    if (record.Activated) {
+        record.Destination.Activate(1, reinterpret_cast<char*>(plan.Records.data()));
+        (record.ActivatedState ? record.ActivatedState : record.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
         return false;
     }
     destination->Activate(1);
@@ -1947,7 +1972,7 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
         OXBehaviorLink* const link = static_cast<OXBehaviorLink*>(graph->CountingLinks[0]);
         if (plan && plan->Edition == graphEdits && link) {
             const uint32_t hint = plan->CountedSlot;
-            if (hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
+            if (hint < plan->LinkRecords.size() && plan->LinkRecords[hint].State.Link == link) {
                 // The list's one link goes.
                 if (!CountPlannedLink(*plan, hint))
                     graph->CountingLinks.PopBack();
@@ -1976,10 +2001,10 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
                 // while it is current: when that slot's record keeps this
                 // link, it is the slot TrackedSlot would read from the link.
                 const uint32_t hint = plan->CountedSlot;
-                slot = hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link
+                slot = hint < plan->LinkRecords.size() && plan->LinkRecords[hint].State.Link == link
                            ? hint
                            : TrackedSlot(*plan, link);
-                if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].Link == link) {
+                if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].State.Link == link) {
                     if (CountPlannedLink(*plan, slot))
                         counting[kept++] = link;
                     continue;
@@ -2003,7 +2028,7 @@ __attribute__((always_inline)) inline void OXBehavior::FinishGraph()
             // destination's activity lives and which behaviour it wakes.
             if (slot != OXBehaviorGraphPlan::Untracked && plan->StartEdges[slot].Activated) {
                 const OXBehaviorGraphPlan::StartEdge& edge = plan->StartEdges[slot];
-                edge.Destination.Activate(1);
+                edge.Destination.Activate(1, reinterpret_cast<char*>(plan->Records.data()));
                 (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
                 continue;
             }

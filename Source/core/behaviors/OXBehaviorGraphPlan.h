@@ -35,43 +35,54 @@ void OXNoteGraphEdit();
 uint64_t OXGraphEditCount();
 
 // A pin as the compiled form reaches it: through the word of pin bits that
-// keeps its activity when there is one, through the pin otherwise.
+// keeps its activity when one of the form's records keeps it (Word is then
+// the word's byte offset in the records), through the pin otherwise. An
+// offset in place of a pointer keeps a start edge on one line.
 struct OXPlannedPin
 {
+    static constexpr uint32_t NoWord = 0xFFFFFFFF;
     OXBehaviorIO* Pin = nullptr;
-    OXPinActivity* Word = nullptr;
+    uint32_t Word = NoWord;
     uint32_t Bit = 0;
 
-    bool IsActive() const { return Word ? (Word->Active & Bit) != 0 : Pin->IsActive() != 0; }
-    void Activate(int active) const
+    bool InRecords() const { return Word != NoWord; }
+    bool IsActive(const char* records) const
     {
-        if (!Word)
+        return InRecords() ? (reinterpret_cast<const OXPinActivity*>(records + Word)->Active & Bit) != 0
+                           : Pin->IsActive() != 0;
+    }
+    void Activate(int active, char* records) const
+    {
+        if (!InRecords()) {
             Pin->Activate(active);
-        else if (active)
-            Word->Active |= Bit;
+            return;
+        }
+        OXPinActivity& word = *reinterpret_cast<OXPinActivity*>(records + Word);
+        if (active)
+            word.Active |= Bit;
         else
-            Word->Active &= ~Bit;
+            word.Active &= ~Bit;
     }
 };
 
-// A link leaving an output as the form's crossings read it; see Edge below.
+// A link leaving an output as the step loop's crossings read it, in 8
+// bytes; see Edge below.
 struct OXBehaviorGraphPlanEdge
 {
     // A plain edge (see EdgePlain) reaches an input of the record it
-    // pushes, in that record's input word: it keeps the input's bit there
-    // in place of the word's offset.
+    // pushes, Pushed bytes into the records, in that record's input word:
+    // DestinationMask is the input's bit there. Any other edge has NotPlain
+    // in Pushed and its kind in place of the bit.
     union {
-        uint32_t DestinationWord;
         uint32_t DestinationMask;
+        uint32_t Kind;
     };
-    uint32_t Pushed;
-    uint32_t StartIndex;
-    int16_t Delay;
-    uint8_t DestinationBit;
-    uint8_t Kind;
+    uint16_t Pushed;
+    // Where the link sits among the start edges, for a plain or counting edge.
+    uint16_t StartIndex;
 };
 
-static_assert(sizeof(OXBehaviorGraphPlanEdge) == 16);
+static_assert(sizeof(OXBehaviorGraphPlanEdge) == 8);
 
 // One of the form's arrays, in the one block that holds them all (see
 // OXBehaviorGraphPlan::Block): its room is set once per compile and never
@@ -146,46 +157,45 @@ struct alignas(64) OXBehaviorGraphPlan
         uint32_t OutputEnd;
     };
     // An output pin with the links that leave it: from the edge FirstEdge
-    // bytes into Edges (see EdgeAt) up to the next output's first edge (a
+    // bytes into the block (see EdgeAt) up to the next output's first edge (a
     // last entry past every step's outputs ends the list), less the flag
-    // below. What a propagation reads of it is kept in 8 bytes:
-    // Word is the byte offset in Records of the word that keeps its
+    // below. The step loop reads this only; a propagation from a step
+    // whose outputs are not its record's word also reads OutputWords[the
+    // same index]: the byte offset in Records of the word that keeps its
     // activity, shifted past the index of its bit, when one of the records
     // keeps it, NoRecord otherwise; the pin, then read, is OutputPins[the
     // same index].
     static constexpr uint32_t WordBitShift = 5;
     struct Output
     {
-        uint32_t Word;
         uint32_t FirstEdge;
     };
-    // Edges lie 16 bytes apart, which leaves an offset's low bits free: an
+    // Edges lie 8 bytes apart, which leaves an offset's low bits free: an
     // output whose one link is plain (see EdgePlain) has this bit set in its
     // FirstEdge, so the step loop crosses that link without reading the
     // next output or the edge's kind. The last entry never has it.
     static constexpr uint32_t LonePlainEdge = 0x1;
-    static const OXBehaviorGraphPlanEdge* EdgeAt(const OXBehaviorGraphPlanEdge* edges, uint32_t offset)
+    // Offsets count from the block's start, where the records lie: the step
+    // loop reaches an edge from the records' address, which it holds anyway.
+    const char* EdgeBase() const { return reinterpret_cast<const char*>(Records.data()); }
+    static const OXBehaviorGraphPlanEdge* EdgeAt(const char* base, uint32_t offset)
     {
-        return reinterpret_cast<const OXBehaviorGraphPlanEdge*>(reinterpret_cast<const char*>(edges) +
-                                                                (offset & ~LonePlainEdge));
+        return reinterpret_cast<const OXBehaviorGraphPlanEdge*>(base + (offset & ~LonePlainEdge));
     }
-    // A link leaving an output, in the 16 bytes a crossing reads; the link,
-    // its destination pin and the behaviour it pushes are EdgeObjects[the
-    // same index], read only where these do not tell. DestinationWord is
-    // the byte offset in Records of the word that keeps the destination's
-    // activity when one of the form's records keeps it (its bit is
-    // DestinationBit's index), NoRecord otherwise; Pushed is the byte offset
-    // of the pushed behaviour's record when the form keeps it, NoRecord
-    // otherwise.
-    // StartIndex: where a link sits among the start edges when this graph
-    // alone lists it.
+    // A link leaving an output, in the 8 bytes the step loop reads; the
+    // rest of it is EdgeObjects[the same index], read by a crossing that is
+    // not plain or does not count.
     static constexpr uint32_t Untracked = 0xFFFFFFFF;
     static constexpr uint32_t NoRecord = 0xFFFFFFFF;
+    // An edge's Pushed when it is not plain; a plain edge's offset and start
+    // index are below it.
+    static constexpr uint16_t NotPlain = 0xFFFF;
     static constexpr uint8_t EdgeHasDestination = 0x1;
     static constexpr uint8_t EdgePushes = 0x2;
     // Alone: a link of delay 0 that only this graph lists, whose state the
     // form keeps, to an input a record keeps of a behaviour whose state a
-    // record keeps (the same record; DestinationMask is the input's bit). What the form knows of it holds while the form is
+    // record keeps (the same record; DestinationMask is the input's bit),
+    // at offsets the edge holds. What the form knows of it holds while the form is
     // current (only making or dropping the form moves those states, and a
     // link or behaviour that goes makes every form stale), so a crossing
     // reads nothing else.
@@ -203,18 +213,32 @@ struct alignas(64) OXBehaviorGraphPlan
     static constexpr OX_BEHAVIOR_FLAGS NoStateFlags = OXBEHAVIOR_ACTIVE;
     // Pushed is the sub-behaviour of this graph whose input the link
     // reaches, null when the destination is not such an input.
+    // DestinationWord is the byte offset in Records of the word that keeps
+    // the destination's activity when one of the form's records keeps it
+    // (its bit is DestinationBit's index), NoRecord otherwise; PushedRecord
+    // is the byte offset of the pushed behaviour's record when the form
+    // keeps it, NoRecord otherwise. StartIndex: where a link sits among the
+    // start edges when this graph alone lists it.
     struct EdgeObject
     {
         OXBehaviorLink* Link;
         OXBehaviorIO* Destination;
         OXBehavior* Pushed;
+        uint32_t DestinationWord;
+        uint32_t PushedRecord;
+        uint32_t StartIndex;
+        int16_t Delay;
+        uint8_t DestinationBit;
+        uint8_t Kind;
     };
     // A link of the graph's list, read by the start step. Activated is the
     // behaviour (this graph or one of its own) whose input the link reaches.
     // Tracked: no other graph lists the link, so the marks this graph's runs
     // set on it are all known: by the run's number in its record when the
     // record keeps its state, noted in Marked otherwise.
-    struct StartEdge
+    // One line each: the end of a run that counted the link reads its
+    // destination and behaviour together.
+    struct alignas(64) StartEdge
     {
         OXBehaviorLink* Link;
         OXPlannedPin Source;
@@ -223,6 +247,16 @@ struct alignas(64) OXBehaviorGraphPlan
         OXBehaviorRunState* ActivatedState;
         int Delay;
         bool Tracked;
+    };
+
+    // A link record, with what the end of a run that counted its link down
+    // reads of the start edge besides: one line.
+    struct alignas(64) LinkRecord
+    {
+        OXLinkRunState State;
+        OXPlannedPin Destination;
+        OXBehavior* Activated = nullptr;
+        OXBehaviorRunState* ActivatedState = nullptr;
     };
 
     OXBehaviorGraphPlan() = default;
@@ -264,8 +298,8 @@ struct alignas(64) OXBehaviorGraphPlan
     // number of the run that set it) while its record keeps its state.
     OXPlanArray<uint32_t> CrossedIn;
     // One a start edge: a tracked link's run state lives in the record of
-    // its start edge while the record's Link is set.
-    OXPlanArray<OXLinkRunState> LinkRecords;
+    // its start edge while the record's State.Link is set.
+    OXPlanArray<LinkRecord> LinkRecords;
     // Its size is what every start adds to the links parsed.
     OXPlanArray<StartEdge> StartEdges;
     // The start edges whose links this graph's runs marked crossed since its
@@ -278,6 +312,7 @@ struct alignas(64) OXBehaviorGraphPlan
     OXPlanArray<uint32_t> OtherSources;
     OXPlanArray<Step> Steps;
     OXPlanArray<uint32_t> Shared;
+    OXPlanArray<uint32_t> OutputWords;
     OXPlanArray<OXBehaviorIO*> OutputPins;
     OXPlanArray<EdgeObject> EdgeObjects;
 
@@ -298,6 +333,7 @@ struct alignas(64) OXBehaviorGraphPlan
         OtherSources.Place(nullptr, 0);
         Steps.Place(nullptr, 0);
         Shared.Place(nullptr, 0);
+        OutputWords.Place(nullptr, 0);
         OutputPins.Place(nullptr, 0);
         EdgeObjects.Place(nullptr, 0);
         if (Block)
@@ -306,5 +342,7 @@ struct alignas(64) OXBehaviorGraphPlan
     }
 };
 
+static_assert(sizeof(OXBehaviorGraphPlan::StartEdge) == 64);
+static_assert(sizeof(OXBehaviorGraphPlan::LinkRecord) == 64);
 static_assert(offsetof(OXBehaviorGraphPlan, Edges) + sizeof(OXBehaviorGraphPlan::Edges) <= 64);
 static_assert(offsetof(OXBehaviorGraphPlan, StartEdges) + sizeof(OXBehaviorGraphPlan::StartEdges) <= 128);

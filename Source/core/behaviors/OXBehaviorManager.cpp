@@ -240,7 +240,6 @@ void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
     // A link that counts is read again at the end of every run.
     const bool counts = plan && plan->CountedSlot < plan->LinkRecords.size();
     lines.CountedRecord = orObject(counts ? &plan->LinkRecords[plan->CountedSlot] : nullptr);
-    lines.CountedEdge = orObject(counts ? &plan->StartEdges[plan->CountedSlot] : nullptr);
     // The start fills the graph's own stack from its first entry.
     lines.Stack = orObject(graph ? graph->Stack.Begin() : nullptr);
 }
@@ -295,11 +294,8 @@ __attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(cons
     default:
         break;
     }
+    // One line, with what that end reads of its start edge.
     __builtin_prefetch(lines.CountedRecord, 1);
-    // Its start edge's destination and behaviour, which may lie apart.
-    const char* countedEdge = static_cast<const char*>(lines.CountedEdge);
-    __builtin_prefetch(countedEdge + offsetof(OXBehaviorGraphPlan::StartEdge, Destination));
-    __builtin_prefetch(countedEdge + offsetof(OXBehaviorGraphPlan::StartEdge, ActivatedState));
     __builtin_prefetch(lines.Stack, 1);
 }
 

@@ -93,7 +93,6 @@ protected:
         const void* Block;
         // What the end of a run reads for the link the form counted last.
         const void* CountedRecord;
-        const void* CountedEdge;
         const void* Stack;
         uint32_t BlockTurns;
     };

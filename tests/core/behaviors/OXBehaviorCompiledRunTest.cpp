@@ -995,3 +995,87 @@ TEST_F(BehaviorCompiledRunTest, ARunStoppedAtTheLimitKeepsItsStackWhileOtherGrap
     EXPECT_TRUE(has("Infinite Loop"));
     EXPECT_TRUE(has("stack 1 0") || has("stack 2 0"));
 }
+
+namespace {
+
+std::vector<std::string>* chainLog = nullptr;
+
+// Passes the run on through output 0; every seventh block also through
+// output 1, whose link waits a frame.
+int ChainBlock(const OXBehaviorContext& context)
+{
+    OXBehavior* self = context.Behavior;
+    chainLog->push_back(self->GetName());
+    self->ActivateInput(0, 0);
+    self->ActivateOutput(0);
+    if (self->GetOutputCount() > 1)
+        self->ActivateOutput(1);
+    return OXBR_OK;
+}
+
+// One graph of more blocks than a form's edges name by a 16-bit offset:
+// the links into the later records, plain or delayed, are crossed from
+// the links' full records instead.
+std::vector<std::string> RunLongChain(bool compiled)
+{
+    constexpr int BlockCount = 1500;
+    OXBehavior::UseCompiledGraphs(compiled);
+    OXContext* context = nullptr;
+    EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    std::vector<std::string> log;
+    chainLog = &log;
+    OXBehavior* script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Chain"));
+    script->UseGraph();
+    std::vector<OXBehavior*> blocks;
+    for (int at = 0; at < BlockCount; ++at) {
+        const std::string name = "B" + std::to_string(at);
+        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name.c_str()));
+        block->SetFunction(ChainBlock);
+        block->CreateInput();
+        block->CreateOutput();
+        if (at % 7 == 0)
+            block->CreateOutput();
+        script->AddSubBehavior(block);
+        blocks.push_back(block);
+    }
+    auto link = [&](OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay) {
+        OXBehaviorLink* made = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
+        made->SetInBehaviorIO(from);
+        made->SetOutBehaviorIO(to);
+        made->SetInitialActivationDelay(delay);
+        made->SetActivationDelay(delay);
+        script->AddSubBehaviorLink(made);
+    };
+    for (size_t at = 0; at + 1 < blocks.size(); ++at) {
+        link(blocks[at]->GetOutput(0), blocks[at + 1]->GetInput(0), 0);
+        if (blocks[at]->GetOutputCount() > 1)
+            link(blocks[at]->GetOutput(1), blocks[(at + 40) % blocks.size()]->GetInput(0), 1);
+    }
+    blocks.front()->Activate(1);
+    script->Activate(1);
+    for (int frame = 0; frame < 3; ++frame) {
+        context->GetBehaviorManager()->PreProcess();
+        log.push_back("frame");
+        script->Execute(16.0f);
+        for (OXBehavior* block : blocks)
+            log.push_back(std::to_string(block->GetFlags()) + " " + std::to_string(block->IsInputActive(0)) +
+                          std::to_string(block->IsOutputActive(0)));
+        const OXStats& stats = context->GetCurrentFrameStats();
+        log.push_back(std::to_string(stats.BehaviorsExecuted) + " " + std::to_string(stats.BehaviorDelayedLinks));
+    }
+    chainLog = nullptr;
+    OXCloseContext(context);
+    OXBehavior::UseCompiledGraphs(true);
+    return log;
+}
+
+} // namespace
+
+TEST_F(BehaviorCompiledRunTest, AGraphOfMoreBlocksThanItsEdgesNameRunsTheSameCompiledAndWalked)
+{
+    const std::vector<std::string> walked = RunLongChain(false);
+    const std::vector<std::string> compiled = RunLongChain(true);
+    EXPECT_EQ(compiled, walked);
+    // The run reached the last blocks, past the edges' offsets.
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "B1499"), compiled.end());
+}
