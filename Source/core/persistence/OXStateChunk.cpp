@@ -534,10 +534,10 @@ void IntListStruct::Clear()
 XObjectArray* OXStateChunk::m_TempXOA = nullptr;
 XObjectPointerArray* OXStateChunk::m_TempXOPA = nullptr;
 
-OXStateChunk::OXStateChunk(OX_CLASSID classId, OXFile* file)
-    : m_ChunkClassID(classId), m_File(file), m_IdStorage(), m_ChunkStorage(), m_ManagerStorage()
-{
-}
+// The lists' storages are left alone, as in the borrowed layout: a list's
+// storage is made when its list comes (EnsureList), and nearly every chunk
+// of a save has none, so its record's last line is never written.
+OXStateChunk::OXStateChunk(OX_CLASSID classId, OXFile* file) : m_ChunkClassID(classId), m_File(file) {}
 
 OXStateChunk::OXStateChunk(const OXStateChunk& other) : m_IdStorage(), m_ChunkStorage(), m_ManagerStorage()
 {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -1559,6 +1560,62 @@ TEST(OXStateChunk, ChunksMadeAfterOthersWereFreedStartEmpty)
         write(*chunk, 3);
         chunk->CloseChunk();
         EXPECT_EQ(bytesOf(*chunk), written) << index;
+    }
+}
+
+// A chunk made over memory an earlier one left (a record of a save's block
+// of chunks is such memory) makes each list when the list comes, and never
+// reads or frees what lies where a list's entries are kept.
+TEST(OXStateChunk, ChunksMadeOverStaleMemoryWriteWhatFreshOnesWrite)
+{
+    OXStateChunk value(2);
+    value.StartWrite();
+    value.WriteInt(5);
+    value.WriteManagerInt(OXGUID(5, 6), 1);
+    value.CloseChunk();
+    const std::vector<std::pair<const char*, std::function<void(OXStateChunk&)>>> writes = {
+        {"no list", [](OXStateChunk& c) { c.WriteInt(3); }},
+        {"ids", [](OXStateChunk& c) { c.WriteObjectID(4); }},
+        {"ids beyond the inline entries",
+         [](OXStateChunk& c) {
+             for (int id = 1; id <= 3 * IntListStruct::InlineCapacity; ++id)
+                 c.WriteObjectID(static_cast<OX_ID>(id));
+         }},
+        {"sub-chunk", [&](OXStateChunk& c) { c.WriteSubChunk(&value); }},
+        {"manager values", [](OXStateChunk& c) { c.WriteManagerInt(OXGUID(7, 8), 9); }},
+        {"every list",
+         [&](OXStateChunk& c) {
+             c.WriteObjectID(4);
+             c.WriteSubChunk(&value);
+             c.WriteManagerInt(OXGUID(7, 8), 9);
+         }},
+        {"lists dropped and written again",
+         [&](OXStateChunk& c) {
+             c.WriteObjectID(4);
+             c.WriteSubChunk(&value);
+             c.Clear();
+             c.StartWrite();
+             c.WriteManagerInt(OXGUID(7, 8), 9);
+             c.WriteObjectID(6);
+         }},
+    };
+    alignas(OXStateChunk) unsigned char stale[sizeof(OXStateChunk)];
+    for (const auto& [name, write] : writes) {
+        OXStateChunk fresh(7);
+        fresh.StartWrite();
+        write(fresh);
+        fresh.CloseChunk();
+        const std::vector<uint8_t> expected = BufferOf(fresh);
+
+        std::memset(stale, 0xA5, sizeof stale);
+        auto* chunk = ::new (static_cast<void*>(stale)) OXStateChunk(7);
+        chunk->StartWrite();
+        write(*chunk);
+        chunk->CloseChunk();
+        EXPECT_EQ(BufferOf(*chunk), expected) << name;
+        OXStateChunk copy(*chunk);
+        EXPECT_EQ(BufferOf(copy), expected) << name;
+        chunk->~OXStateChunk();
     }
 }
 
