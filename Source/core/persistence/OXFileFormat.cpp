@@ -731,10 +731,11 @@ void OXFileFormat::WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& by
 void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names, OXChunkRecords* records)
 {
     // Each chunk is a cold read by now: the one some entries ahead is asked
-    // for early.
+    // for early. An entry takes a few instructions, so 8 ahead left the read
+    // of each chunk waiting on memory; 32 ahead covers its latency.
     // The name block's and the chunk block's bounds are read once: neither
     // changes while entries go. An entry without name or chunk costs no call.
-    constexpr int ChunksAhead = 8;
+    constexpr int ChunksAhead = 32;
     const int count = objects.Size();
     const uintptr_t namesBegin = names && names->Bytes ? reinterpret_cast<uintptr_t>(names->Bytes) : 0;
     const uintptr_t namesEnd = names && names->Bytes ? namesBegin + names->Size : 0;

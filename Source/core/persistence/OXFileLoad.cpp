@@ -811,6 +811,25 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
 // From version 7 the table holds every object's id and class, and the data
 // section only the size and bytes of each one's chunk: the same reads as
 // ReadObjectsData's, in one walk of the section.
+namespace {
+
+// The walk that places the chunks writes two lines of a record per object,
+// both cold: the record some objects ahead is asked for while this one is
+// placed. Nearly every object has a chunk, so the record index follows the
+// object's.
+constexpr int RecordsAhead = 16;
+
+[[gnu::always_inline]] inline void PrefetchRecordAhead(const OXStateChunk* records, int capacity, int index)
+{
+    if (index + RecordsAhead < capacity) {
+        const char* record = reinterpret_cast<const char*>(records + index + RecordsAhead);
+        __builtin_prefetch(record, 1);
+        __builtin_prefetch(record + 64, 1);
+    }
+}
+
+} // namespace
+
 OXERROR OXFile::ReadTableChunks(const uint8_t* section, const uint8_t*& bytes, int& remaining)
 {
     const uint8_t* at = bytes;
@@ -820,7 +839,10 @@ OXERROR OXFile::ReadTableChunks(const uint8_t* section, const uint8_t*& bytes, i
     OXFileObject* const entries = m_FileObjects.Begin();
     int* const offsets = m_ChunkOffsets.Begin();
     uint8_t* const remaps = m_ChunkRemaps.Begin();
+    const OXStateChunk* const records = m_ChunkRecords ? m_ChunkRecords->Records : nullptr;
+    const int recordCapacity = m_ChunkRecords ? m_ChunkRecords->Capacity : 0;
     for (int index = 0; index < count; ++index) {
+        PrefetchRecordAhead(records, recordCapacity, index);
         const int sizeAt = static_cast<int>(at - section);
         // A size that would pass the end reads as 0, as the reader gives it.
         int32_t chunkSize = 0;

@@ -981,10 +981,20 @@ namespace {
     const int last = size - 2;
     if (!data || last < 0)
         return 0;
-    const int start = WalkStart(data, last, cursor->PreviousIdentifier);
-    int found = start >= 0 ? FindIdentifier(data, last, start, identifier) : -1;
-    if (found < 0)
-        found = FindIdentifier(data, start >= 0 ? start - 1 : last, 0, identifier);
+    int found;
+    if (cursor->PreviousIdentifier == 0) {
+        // The first seek of nearly every load: the walk from the second
+        // identifier on, then the first, without the general setup.
+        const int link = data[1];
+        found = link > 0 && link <= last ? FindIdentifier(data, last, link, identifier) : -1;
+        if (found < 0 && static_cast<uint32_t>(data[0]) == identifier)
+            found = 0;
+    } else {
+        const int start = WalkStart(data, last, cursor->PreviousIdentifier);
+        found = start >= 0 ? FindIdentifier(data, last, start, identifier) : -1;
+        if (found < 0)
+            found = FindIdentifier(data, start >= 0 ? start - 1 : last, 0, identifier);
+    }
     if (found < 0)
         return 0;
     cursor->PreviousIdentifier = found;
@@ -999,13 +1009,27 @@ namespace {
     const int last = size - 2;
     if (!data || last < 0)
         return 0;
-    const int start = WalkStart(data, last, cursor->PreviousIdentifier);
     // The second counts only where the first is nowhere, so its first place
     // in the walk's order is the one kept.
     int foundSecond = -1;
-    int found = start >= 0 ? FindEitherIdentifier(data, last, start, first, second, &foundSecond) : -1;
-    if (found < 0)
-        found = FindEitherIdentifier(data, start >= 0 ? start - 1 : last, 0, first, second, &foundSecond);
+    int found;
+    if (cursor->PreviousIdentifier == 0) {
+        // As in SeekInChain: the first identifier comes last in the walk.
+        const int link = data[1];
+        found = link > 0 && link <= last ? FindEitherIdentifier(data, last, link, first, second, &foundSecond) : -1;
+        if (found < 0) {
+            const uint32_t identifier = static_cast<uint32_t>(data[0]);
+            if (identifier == first)
+                found = 0;
+            else if (identifier == second && foundSecond < 0)
+                foundSecond = 0;
+        }
+    } else {
+        const int start = WalkStart(data, last, cursor->PreviousIdentifier);
+        found = start >= 0 ? FindEitherIdentifier(data, last, start, first, second, &foundSecond) : -1;
+        if (found < 0)
+            found = FindEitherIdentifier(data, start >= 0 ? start - 1 : last, 0, first, second, &foundSecond);
+    }
     const int kind = found >= 0 ? 1 : 2;
     if (found < 0)
         found = foundSecond;
