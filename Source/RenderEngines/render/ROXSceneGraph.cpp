@@ -757,6 +757,25 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             walk.SlotRejections += lanes;
             continue;
         }
+        // Leaves their slots showed rejected, which the planes no longer
+        // reject alike (a turning view moves the sides they lie beyond):
+        // their nodes and entities were not fetched ahead, and are walked
+        // in full now, so all are fetched at once rather than one by one.
+        if (slotted && blockIndex < m_Slots.size()) {
+            const uint32_t* state = m_Slots[blockIndex].State;
+            const uint32_t rejectedState = walk.SlotEpochBits | SlotRejected;
+            const unsigned walkedLanes = ~(rejectable | inView) & ((1u << lanes) - 1u);
+            OXSceneCullNode* const* nodes = m_Children.Begin();
+            for (unsigned bits = walkedLanes; bits; bits &= bits - 1u) {
+                const int lane = __builtin_ctz(bits);
+                if ((state[lane] & SlotIdentity) != rejectedState)
+                    continue;
+                const size_t at = static_cast<size_t>(first + lane);
+                PrefetchNode(nodes[at]);
+                if (const ROX3dEntity* entity = m_SlotLeaves[at].Entity)
+                    entity->PrefetchForCulling();
+            }
+        }
         uint32_t planesStamp = walk.RasterizerContext ? walk.RasterizerContext->m_ViewProjectionStamp : 0;
         OXViewportData viewport;
         if (slotted && walk.RasterizerContext)
