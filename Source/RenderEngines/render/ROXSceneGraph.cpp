@@ -1360,6 +1360,9 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
 #pragma GCC unroll 8
         for (size_t line = 0; line < sizeof(SlotBlock); line += 64)
             __builtin_prefetch(far + line);
+        // Its leaves, which a walk past a rejected lane owes or reads.
+        __builtin_prefetch(&m_SlotLeaves[(blockIndex + 4) * SlotLanes]);
+        __builtin_prefetch(&m_SlotLeaves[(blockIndex + 4) * SlotLanes + SlotLanes - 1]);
     }
     if (blockIndex + 2 < m_Slots.size()) {
         const SlotBlock& next = m_Slots[blockIndex + 2];
