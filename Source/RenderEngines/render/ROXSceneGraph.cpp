@@ -798,6 +798,31 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             inView && lanes == SlotLanes
                 ? aheadLanes(blockIndex + 1, SlotIdentity | SlotInView, walk.SlotEpochBits | SlotInView)
                 : 0u;
+        // Leaves their slots showed rejected, which the planes no longer
+        // reject alike (a turning view moves the sides they lie beyond):
+        // their nodes and entities were not fetched ahead, and are walked
+        // in full now, so all are fetched at once rather than one by one,
+        // with the world matrix owed before the first leaf walked (sent
+        // unless the planes reject that leaf).
+        if (slotted && blockIndex < slotBlocks) {
+            const unsigned used = (1u << lanes) - 1u;
+            const int firstWalked = __builtin_ctz(~rejectable & used);
+            const int owed = firstWalked > 0 ? first + firstWalked - 1 : pendingSlot;
+            if (owed >= 0) {
+                const NuMatrix& world = m_SlotLeaves[static_cast<size_t>(owed)].Entity->ROX3dEntity::GetWorldMatrix();
+                __builtin_prefetch(&world);
+                __builtin_prefetch(&world.Data[3][3]);
+            }
+            const unsigned walkedLanes = ~(rejectable | inView) & used;
+            if (walkedLanes)
+                for (unsigned bits = walkedLanes & aheadLanes(blockIndex, SlotIdentity, rejectedWord); bits;
+                     bits &= bits - 1u) {
+                    const size_t at = static_cast<size_t>(first + __builtin_ctz(bits));
+                    PrefetchNode(m_Children.Begin()[at]);
+                    if (const ROX3dEntity* entity = m_SlotLeaves[at].Entity)
+                        entity->PrefetchForCulling();
+                }
+        }
         for (int lane = 0; lane < lanes; ++lane) {
             const int index = first + lane;
             if ((rejectable >> lane) & 1u) {
@@ -1335,6 +1360,9 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
 #pragma GCC unroll 8
         for (size_t line = 0; line < sizeof(SlotBlock); line += 64)
             __builtin_prefetch(far + line);
+        // Its leaves, which a walk past a rejected lane owes or reads.
+        __builtin_prefetch(&m_SlotLeaves[(blockIndex + 4) * SlotLanes]);
+        __builtin_prefetch(&m_SlotLeaves[(blockIndex + 4) * SlotLanes + SlotLanes - 1]);
     }
     if (blockIndex + 2 < m_Slots.size()) {
         const SlotBlock& next = m_Slots[blockIndex + 2];
