@@ -744,6 +744,14 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             walk.BlockRejections += lanes;
             if (++summarised == SlotLanes)
                 KeepGroupSummary(walk, blockIndex / SlotLanes);
+            // RejectableLanes fetches the slots four blocks ahead, but is not
+            // called for a block its summary answers: the lanes' words that
+            // it reads first are fetched here instead.
+            if (blockIndex + 4 < m_Slots.size()) {
+                const SlotBlock& far = m_Slots[blockIndex + 4];
+                __builtin_prefetch(&far.OwnMask[0]);
+                __builtin_prefetch(&far.State[SlotLanes - 1]);
+            }
             continue;
         }
         // Children rejected again as last time, which left on each all that
