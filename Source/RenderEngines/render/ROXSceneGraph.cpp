@@ -734,6 +734,13 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 walk.SlotRejections += GroupLeaves;
                 walk.BlockRejections += GroupLeaves;
                 first += GroupLeaves - SlotLanes;
+                // Nor for the blocks a group answers: the four after it,
+                // which RejectableLanes would have fetched, are fetched here.
+                for (size_t ahead = blockIndex + SlotLanes; ahead < blockIndex + SlotLanes + 4 && ahead < m_Slots.size();
+                     ++ahead) {
+                    __builtin_prefetch(&m_Slots[ahead].OwnMask[0]);
+                    __builtin_prefetch(&m_Slots[ahead].State[SlotLanes - 1]);
+                }
                 continue;
             }
         }
