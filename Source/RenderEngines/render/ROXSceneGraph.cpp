@@ -734,6 +734,13 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 walk.SlotRejections += GroupLeaves;
                 walk.BlockRejections += GroupLeaves;
                 first += GroupLeaves - SlotLanes;
+                // Nor for the blocks a group answers: the four after it,
+                // which RejectableLanes would have fetched, are fetched here.
+                for (size_t ahead = blockIndex + SlotLanes; ahead < blockIndex + SlotLanes + 4 && ahead < m_Slots.size();
+                     ++ahead) {
+                    __builtin_prefetch(&m_Slots[ahead].OwnMask[0]);
+                    __builtin_prefetch(&m_Slots[ahead].State[SlotLanes - 1]);
+                }
                 continue;
             }
         }
@@ -744,6 +751,14 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             walk.BlockRejections += lanes;
             if (++summarised == SlotLanes)
                 KeepGroupSummary(walk, blockIndex / SlotLanes);
+            // RejectableLanes fetches the slots four blocks ahead, but is not
+            // called for a block its summary answers: the lanes' words that
+            // it reads first are fetched here instead.
+            if (blockIndex + 4 < m_Slots.size()) {
+                const SlotBlock& far = m_Slots[blockIndex + 4];
+                __builtin_prefetch(&far.OwnMask[0]);
+                __builtin_prefetch(&far.State[SlotLanes - 1]);
+            }
             continue;
         }
         // Children rejected again as last time, which left on each all that
