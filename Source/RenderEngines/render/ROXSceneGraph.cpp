@@ -736,8 +736,8 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 first += GroupLeaves - SlotLanes;
                 // Nor for the blocks a group answers: the four after it,
                 // which RejectableLanes would have fetched, are fetched here.
-                for (size_t ahead = blockIndex + SlotLanes; ahead < blockIndex + SlotLanes + 4 && ahead < m_Slots.size();
-                     ++ahead) {
+                const size_t aheadEnd = std::min(blockIndex + SlotLanes + 4, m_Slots.size());
+                for (size_t ahead = blockIndex + SlotLanes; ahead < aheadEnd; ++ahead) {
                     __builtin_prefetch(&m_Slots[ahead].OwnMask[0]);
                     __builtin_prefetch(&m_Slots[ahead].State[SlotLanes - 1]);
                 }
